@@ -1,0 +1,1 @@
+// anchor: keeps the library non-empty
