@@ -19,12 +19,12 @@ namespace tw {
 
 enum class Phase { round, song, reveal, standings, final };
 
-namespace phase {
+namespace gamePhase {
 QString id(Phase p);  // "round", "song", "reveal", "standings", "final"
 std::optional<Phase> fromId(const QString& text);
 Phase fromJson(const json::Json& v);
 json::Json toJson(Phase p);
-}  // namespace phase
+}  // namespace gamePhase
 
 // One answer row of an item: "t", "a", "y", "sing" or "q".
 struct Row {
