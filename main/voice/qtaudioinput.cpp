@@ -1,0 +1,254 @@
+#include <QAudioDevice>
+#include <QAudioFormat>
+#include <QAudioSource>
+#include <QIODevice>
+#include <QMediaDevices>
+#include <QPointer>
+#include <QThread>
+#include <cstring>
+#include <vector>
+
+#include "voice/audioinput.h"
+#include "voice/wipe.h"
+
+namespace tw {
+
+AudioError::AudioError(QString description)
+    : m_description(std::move(description)), m_what(m_description.toUtf8())
+{
+}
+
+MicError::MicError(Case c) : AudioError(QString::fromUtf8(texts::kNoMicrophone)), m_case(c) {}
+
+QCoro::Task<bool> AudioSystem::requestAccess() { co_return true; }
+
+namespace {
+
+QString describe(QAudio::Error e)
+{
+    switch (e) {
+    case QAudio::OpenError: return QStringLiteral("Das Eingabegerät ließ sich nicht öffnen.");
+    case QAudio::IOError: return QStringLiteral("Das Eingabegerät liefert keine Daten.");
+    case QAudio::UnderrunError:
+    case QAudio::FatalError: return QStringLiteral("Das Audiosystem meldet einen schweren Fehler.");
+    case QAudio::NoError: break;
+    }
+    return QStringLiteral("Das Audiosystem meldet einen schweren Fehler.");
+}
+
+// Receives what QAudioSource captures, cuts it into whole frames, turns them into floats and
+// hands them to the tap. Lives on the capture thread.
+class TapDevice final : public QIODevice {
+public:
+    TapDevice(const QAudioFormat& format, TapBlock tap, QObject* parent)
+        : QIODevice(parent), m_format(format), m_tap(std::move(tap))
+    {
+        m_frameBytes = m_format.bytesPerFrame();
+    }
+    ~TapDevice() override
+    {
+        wipeSamples(m_floats);
+        wipeBytes();
+    }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 len) override
+    {
+        if (len <= 0 || m_frameBytes <= 0) return len;
+        m_pending.append(data, static_cast<qsizetype>(len));
+        const qsizetype frames = m_pending.size() / m_frameBytes;
+        if (frames > 0) {
+            convert(m_pending.constData(), static_cast<int>(frames));
+            const qsizetype used = frames * m_frameBytes;
+            std::memset(m_pending.data(), 0, static_cast<std::size_t>(used));
+            m_pending.remove(0, used);
+        }
+        return len;
+    }
+
+private:
+    void convert(const char* bytes, int frames)
+    {
+        const int channels = m_format.channelCount();
+        const std::size_t n = static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels);
+        if (m_floats.size() < n) m_floats.resize(n);
+        float* out = m_floats.data();
+        switch (m_format.sampleFormat()) {
+        case QAudioFormat::Float:
+            std::memcpy(out, bytes, n * sizeof(float));
+            break;
+        case QAudioFormat::Int16: {
+            for (std::size_t i = 0; i < n; ++i) {
+                qint16 v;
+                std::memcpy(&v, bytes + i * 2, 2);
+                out[i] = static_cast<float>(v) / 32768.0f;
+            }
+            break;
+        }
+        case QAudioFormat::Int32: {
+            for (std::size_t i = 0; i < n; ++i) {
+                qint32 v;
+                std::memcpy(&v, bytes + i * 4, 4);
+                out[i] = static_cast<float>(static_cast<double>(v) / 2147483648.0);
+            }
+            break;
+        }
+        case QAudioFormat::UInt8:
+            for (std::size_t i = 0; i < n; ++i)
+                out[i] = (static_cast<float>(static_cast<unsigned char>(bytes[i])) - 128.0f) / 128.0f;
+            break;
+        default:
+            return;
+        }
+        m_tap(TapBuffer{out, frames, channels, static_cast<double>(m_format.sampleRate())});
+        wipeSamples(out, n);
+    }
+
+    void wipeBytes()
+    {
+        if (!m_pending.isEmpty()) std::memset(m_pending.data(), 0, static_cast<std::size_t>(m_pending.size()));
+        m_pending.clear();
+    }
+
+    QAudioFormat m_format;
+    TapBlock m_tap;
+    int m_frameBytes = 0;
+    QByteArray m_pending;
+    std::vector<float> m_floats;
+};
+
+// The QAudioSource and its tap, both on the capture thread.
+class Capture final : public QObject {
+    Q_OBJECT
+public:
+    // Empty on success, otherwise the reason.
+    QString open(const QAudioDevice& device, const QAudioFormat& format, int frames, TapBlock tap)
+    {
+        m_sink = new TapDevice(format, std::move(tap), this);
+        m_sink->open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+        m_source = new QAudioSource(device, format, this);
+        m_source->setBufferSize(static_cast<qsizetype>(frames) * format.bytesPerFrame());
+        m_source->start(m_sink);
+        if (m_source->error() != QAudio::NoError) {
+            const QString why = describe(m_source->error());
+            close();
+            return why;
+        }
+        connect(m_source, &QAudioSource::stateChanged, this, [this](QAudio::State s) {
+            if (s == QAudio::StoppedState && m_source && m_source->error() != QAudio::NoError && !m_lost) {
+                m_lost = true;
+                emit lost();
+            }
+        });
+        return {};
+    }
+
+    void close()
+    {
+        if (m_source) {
+            m_source->disconnect(this);
+            m_source->stop();
+            delete m_source;
+            m_source = nullptr;
+        }
+        if (m_sink) {
+            m_sink->close();
+            delete m_sink;
+            m_sink = nullptr;
+        }
+    }
+
+signals:
+    void lost();
+
+private:
+    QAudioSource* m_source = nullptr;
+    TapDevice* m_sink = nullptr;
+    bool m_lost = false;
+};
+
+class QtAudioInput final : public AudioInput {
+public:
+    QtAudioInput() : m_device(QMediaDevices::defaultAudioInput()) {}
+    ~QtAudioInput() override { stop(); }
+
+    InputFormat format() override
+    {
+        if (m_device.isNull()) return {};
+        const QAudioFormat f = m_device.preferredFormat();
+        return {static_cast<double>(std::max(0, f.sampleRate())), std::max(0, f.channelCount())};
+    }
+
+    void start(TapBlock tap, int bufferFrames) override
+    {
+        stop();
+        if (m_device.isNull()) throw AudioError(QString::fromUtf8(texts::kNoInput));
+        QAudioFormat want;
+        want.setSampleRate(16000);
+        want.setChannelCount(1);
+        want.setSampleFormat(QAudioFormat::Float);
+        const QAudioFormat fmt = m_device.isFormatSupported(want) ? want : m_device.preferredFormat();
+
+        m_thread = new QThread();
+        m_thread->setObjectName(QStringLiteral("tonwirbel.mikrofon"));
+        m_thread->start();
+        m_capture = new Capture();
+        m_capture->moveToThread(m_thread);
+        QString why;
+        QMetaObject::invokeMethod(
+            m_capture, [&] { why = m_capture->open(m_device, fmt, bufferFrames, std::move(tap)); },
+            Qt::BlockingQueuedConnection);
+        if (!why.isEmpty()) {
+            stop();
+            throw AudioError(why);
+        }
+        connect(m_capture, &Capture::lost, this, &AudioInput::configurationChanged, Qt::QueuedConnection);
+        m_devices = new QMediaDevices(this);
+        connect(m_devices, &QMediaDevices::audioInputsChanged, this, &AudioInput::configurationChanged,
+                Qt::QueuedConnection);
+    }
+
+    void stop() override
+    {
+        if (m_devices) {
+            delete m_devices;
+            m_devices = nullptr;
+        }
+        if (m_capture) {
+            m_capture->disconnect(this);
+            QMetaObject::invokeMethod(
+                m_capture, [c = m_capture] { c->close(); delete c; }, Qt::BlockingQueuedConnection);
+            m_capture = nullptr;
+        }
+        if (m_thread) {
+            m_thread->quit();
+            m_thread->wait();
+            delete m_thread;
+            m_thread = nullptr;
+        }
+    }
+
+private:
+    QAudioDevice m_device;
+    QThread* m_thread = nullptr;
+    Capture* m_capture = nullptr;
+    QMediaDevices* m_devices = nullptr;
+};
+
+class QtAudioSystem final : public AudioSystem {
+public:
+    std::unique_ptr<AudioInput> makeInput() override { return std::make_unique<QtAudioInput>(); }
+};
+
+}  // namespace
+
+std::shared_ptr<AudioSystem> AudioSystem::platform()
+{
+    static auto system = std::make_shared<QtAudioSystem>();
+    return system;
+}
+
+}  // namespace tw
+
+#include "qtaudioinput.moc"
