@@ -1,1 +1,0 @@
-// anchor: keeps the library non-empty
