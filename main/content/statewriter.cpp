@@ -1,0 +1,101 @@
+#include "content/statewriter.h"
+
+#include <exception>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QThread>
+#include <QtDebug>
+
+namespace tw {
+
+namespace {
+
+void logFailure(const QString& reason)
+{
+    qWarning().noquote() << QStringLiteral("Tonwirbel: Speichern fehlgeschlagen: %1").arg(reason);
+}
+
+}  // namespace
+
+StateWriter::StateWriter(std::optional<QString> file, QObject* parent)
+    : QObject(parent), m_file(std::move(file))
+{
+    m_thread = new QThread();
+    m_thread->setObjectName(QStringLiteral("tonwirbel.speichern"));
+    m_worker = new QObject();
+    m_worker->moveToThread(m_thread);
+    m_thread->start(QThread::LowPriority);
+}
+
+StateWriter::~StateWriter()
+{
+    if (m_pending) clock().cancel(*m_pending);
+    // Queued jobs run before this empty one; only then may the thread stop.
+    QMetaObject::invokeMethod(m_worker, [] {}, Qt::BlockingQueuedConnection);
+    m_thread->quit();
+    m_thread->wait();
+    delete m_worker;
+    delete m_thread;
+}
+
+void StateWriter::save()
+{
+    if (!m_file || m_pending) return;
+    m_pending = clock().after(kDelay, [this] { delayEnded(); }, this);
+}
+
+void StateWriter::delayEnded()
+{
+    m_pending.reset();
+    write(false);
+}
+
+void StateWriter::flush()
+{
+    if (m_pending) {
+        clock().cancel(*m_pending);
+        m_pending.reset();
+        // A cancelled delay only ends early: its end still runs, after this flush, and queues
+        // one more write of a fresh snapshot behind the synchronous one.
+        clock().after(Ms(0), [this] { delayEnded(); }, this);
+    }
+    write(true);
+}
+
+void StateWriter::write(bool sync)
+{
+    if (!m_file || !m_snapshot) return;
+    auto job = [file = *m_file, state = m_snapshot()] { writeFile(file, state); };
+    if (sync)
+        QMetaObject::invokeMethod(m_worker, std::move(job), Qt::BlockingQueuedConnection);
+    else
+        QMetaObject::invokeMethod(m_worker, std::move(job), Qt::QueuedConnection);
+}
+
+bool StateWriter::writeFile(const QString& file, const Saved& state)
+{
+    const QString folder = QFileInfo(file).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        logFailure(QStringLiteral("Der Ordner „%1“ kann nicht angelegt werden.").arg(QDir::toNativeSeparators(folder)));
+        return false;
+    }
+    QByteArray bytes;
+    try {
+        bytes = state.encode();
+    } catch (const std::exception& e) {
+        logFailure(QStringLiteral("Der Spielstand lässt sich nicht kodieren (%1).").arg(QString::fromUtf8(e.what())));
+        return false;
+    }
+    // A temporary file in the same folder replaces the old one by a rename, so a crash leaves
+    // either the old or the new state, never a part of one.
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+        logFailure(out.errorString());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace tw
