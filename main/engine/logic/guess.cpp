@@ -1,4 +1,5 @@
 #include "engine/logic/guess.h"
+#include "engine/logic/guesskeys.h"
 
 #include <algorithm>
 #include <array>
@@ -126,10 +127,10 @@ QStringList raw(const QString& input)
 {
     QString s = input.toLower();
     s.replace(u'ß', QLatin1String("ss"));
-    s.replace(u'&', QLatin1String(" and "));
-    s.replace(QLatin1String("ae"), QLatin1String("a"));
-    s.replace(QLatin1String("oe"), QLatin1String("o"));
-    s.replace(QLatin1String("ue"), QLatin1String("u"));
+    text::replaceAll(s, "&", " and ");
+    text::replaceAll(s, "ae", "a");
+    text::replaceAll(s, "oe", "o");
+    text::replaceAll(s, "ue", "u");
     s.removeIf([](QChar c) {
         return c == u'\'' || c == u'\u2019' || c == u'`' || c == u'\u00B4' || c == u'.';
     });
@@ -153,8 +154,13 @@ QStringList tokens(const QString& text)
 
 QString canon(const QString& text)
 {
-    QString s = joined(tokens(text));
-    for (const auto& [from, to] : kSounds) s.replace(QLatin1String(from), QLatin1String(to));
+    return detail::canonOf(tokens(text));
+}
+
+QString detail::canonOf(const QStringList& tokens)
+{
+    QString s = joined(tokens);
+    for (const auto& [from, to] : kSounds) text::replaceAll(s, from, to);
     // Collapse runs of one letter; digits are never collapsed ("1999" stays).
     const std::u32string u = text::ucs4(s);
     std::u32string out;

@@ -1,10 +1,12 @@
 // Spoken answers: which open rows of a song a recognised text solves.
 #include <algorithm>
+#include <unordered_map>
 
 #include <QRegularExpression>
 
 #include "content/track.h"
 #include "engine/logic/guess.h"
+#include "engine/logic/guesskeys.h"
 #include "engine/logic/match.h"
 #include "engine/logic/text.h"
 
@@ -42,78 +44,91 @@ QStringList sentencesOf(const QString& text)
     return out;
 }
 
-// A target's keys, computed once for all the spans tested against it.
-struct Target {
+// The keys of a span or target, computed once.
+struct Keys {
     QString norm;
     QStringList tokens;
     QString canon;
     qsizetype length = 0;
     QString digits;
 
-    explicit Target(const QString& text)
-        : norm(Match::norm(text)), tokens(Guess::tokens(text)), canon(Guess::canon(text)),
+    explicit Keys(const QString& text)
+        : norm(Match::norm(text)), tokens(Guess::tokens(text)), canon(detail::canonOf(tokens)),
           length(text::length(canon)), digits(Guess::digits(canon))
     {
     }
 };
 
-bool spokenAgainst(const QString& span, const Target& target, const QSet<QString>& others, bool loose)
+// The same spans come back for every candidate title and name: keep their keys per text.
+class SpanKeys {
+public:
+    const Keys& of(const QString& span)
+    {
+        auto it = m_keys.find(span);
+        if (it == m_keys.end()) it = m_keys.emplace(span, Keys(span)).first;
+        return it->second;
+    }
+
+private:
+    std::unordered_map<QString, Keys> m_keys;
+};
+
+bool spokenAgainst(const Keys& span, const Keys& target, const QSet<QString>& others, bool loose)
 {
-    const QString cs = canon(span);
+    const QString& cs = span.canon;
     const QString& ct = target.canon;
     if (cs.isEmpty() || ct.isEmpty()) return false;
-    const QString spanNorm = Match::norm(span);
-    if (spanNorm == target.norm || tokens(span) == target.tokens) return true;
-    if (others.contains(spanNorm)) return false;
+    if (span.norm == target.norm || span.tokens == target.tokens) return true;
+    if (others.contains(span.norm)) return false;
     if (cs == ct) return target.length > 3;
-    const qsizetype csLength = text::length(cs);
     if (loose && (target.length == 5 || target.length == 6)) {
-        return text::first(cs) == text::first(ct) && digits(cs) == target.digits &&
-               std::abs(csLength - target.length) <= 1 && distance(cs, ct, 1) <= 1;
+        return text::first(cs) == text::first(ct) && span.digits == target.digits &&
+               std::abs(span.length - target.length) <= 1 && distance(cs, ct, 1) <= 1;
     }
     if (target.length > 6) {
-        if (digits(cs) != target.digits) return false;
+        if (span.digits != target.digits) return false;
         const int allowance = int(target.length / (loose ? 4 : 7));
-        if (std::abs(csLength - target.length) > allowance) return false;
+        if (std::abs(span.length - target.length) > allowance) return false;
         return distance(cs, ct, allowance) <= allowance;
     }
     return false;
 }
 
 // Slides windows of `from` to `to` words over the sentence.
-bool windowSearch(const QStringList& words, qsizetype from, qsizetype to, qsizetype tokenCount,
-                  const Target& target, const QSet<QString>& others, bool full)
+bool windowSearch(const QStringList& words, SpanKeys& spans, qsizetype from, qsizetype to,
+                  qsizetype tokenCount, const Keys& target, const QSet<QString>& others, bool full)
 {
     for (qsizetype size = from; size <= to && size <= words.size(); ++size) {
         const bool loose = full && size >= tokenCount;
         for (qsizetype start = 0; start + size <= words.size(); ++start)
-            if (spokenAgainst(words.mid(start, size).join(u' '), target, others, loose)) return true;
+            if (spokenAgainst(spans.of(words.mid(start, size).join(u' ')), target, others, loose)) return true;
     }
     return false;
 }
 
-bool titleHeard(const QStringList& words, bool relaxed, const QStringList& candidates, const Known& known,
+bool titleHeard(const QStringList& words, SpanKeys& spans, bool relaxed, const QStringList& candidates, const Known& known,
                 bool full)
 {
     for (const QString& candidate : candidates) {
-        const Target target(candidate);
+        const Keys target(candidate);
         const qsizetype L = std::max<qsizetype>(target.tokens.size(), 1);
         if (!relaxed && words.size() > L + 2) continue;
-        if (windowSearch(words, std::max<qsizetype>(L - 1, 1), L + 1, L, target, known.titles, full)) return true;
+        if (windowSearch(words, spans, std::max<qsizetype>(L - 1, 1), L + 1, L, target, known.titles, full))
+            return true;
     }
     return false;
 }
 
-bool artistHeard(const QStringList& words, bool relaxed, const QString& field, const Known& known, bool full)
+bool artistHeard(const QStringList& words, SpanKeys& spans, bool relaxed, const QString& field, const Known& known, bool full)
 {
     for (const QString& name : artists(field)) {
-        const Target target(name);
+        const Keys target(name);
         const qsizetype n = target.tokens.size();
         if (n <= 1) {
             const qsizetype c = target.length;
             if (full || c > 3) {
                 if ((c >= 6 || relaxed || words.size() <= 3) &&
-                    windowSearch(words, 1, 2, 1, target, known.artists, full))
+                    windowSearch(words, spans, 1, 2, 1, target, known.artists, full))
                     return true;
             } else if (words.size() <= 2) {
                 // A very short name counts only as the whole sentence.
@@ -123,15 +138,17 @@ bool artistHeard(const QStringList& words, bool relaxed, const QString& field, c
             }
             continue;
         }
-        if (windowSearch(words, std::max<qsizetype>(n, 2) - 1, n + 1, n, target, known.artists, full)) return true;
+        if (windowSearch(words, spans, std::max<qsizetype>(n, 2) - 1, n + 1, n, target, known.artists, full))
+            return true;
 
         if ((n == 2 || n == 3) && (relaxed || words.size() <= 3)) {
             const QString& surname = target.tokens[1];
             if (text::length(surname) >= (n == 2 ? 5 : 6)) {
                 const QString key = canon(surname);
                 for (const QString& word : words) {
-                    if (canon(word) != key) continue;
-                    if (!known.artists.isEmpty() && known.artists.contains(Match::norm(word))) continue;
+                    const Keys& w = spans.of(word);
+                    if (w.canon != key) continue;
+                    if (!known.artists.isEmpty() && known.artists.contains(w.norm)) continue;
                     return true;
                 }
             }
@@ -140,7 +157,7 @@ bool artistHeard(const QStringList& words, bool relaxed, const QString& field, c
             QString initials;
             for (const QString& t : target.tokens) initials += text::leftChars(t, 1);
             for (const QString& word : words)
-                if (word == word.toUpper() && Match::norm(word) == initials) return true;
+                if (word == word.toUpper() && spans.of(word).norm == initials) return true;
         }
     }
     return false;
@@ -150,7 +167,7 @@ bool artistHeard(const QStringList& words, bool relaxed, const QString& field, c
 
 bool spoken(const QString& span, const QString& target, const QSet<QString>& others, bool loose)
 {
-    return spokenAgainst(span, Target(target), others, loose);
+    return spokenAgainst(Keys(span), Keys(target), others, loose);
 }
 
 std::set<QString> heard(const QString& input, const std::set<QString>& rows, const Track& track,
@@ -177,10 +194,11 @@ std::set<QString> heard(const QString& input, const std::set<QString>& rows, con
             return cues().contains(w.toLower().replace(u'ß', QLatin1String("ss")));
         });
         const bool relaxed = clean || cue;
+        SpanKeys spans;
 
-        if (rows.count(t) && !found.count(t) && titleHeard(words, relaxed, titleCandidates, known, full))
+        if (rows.count(t) && !found.count(t) && titleHeard(words, spans, relaxed, titleCandidates, known, full))
             found.insert(t);
-        if (rows.count(a) && !found.count(a) && artistHeard(words, relaxed, track.a, known, full))
+        if (rows.count(a) && !found.count(a) && artistHeard(words, spans, relaxed, track.a, known, full))
             found.insert(a);
         if (rows.count(y) && !found.count(y)) {
             const QList<int> named = years(words);

@@ -150,6 +150,34 @@ bool asciiDigits(QStringView s)
     return true;
 }
 
+void replaceAll(QString& s, std::string_view from, std::string_view to)
+{
+    const qsizetype n = qsizetype(from.size());
+    if (n == 0 || s.size() < n) return;
+    auto matchesAt = [&](qsizetype i) {
+        for (qsizetype k = 0; k < n; ++k)
+            if (s[i + k].unicode() != char16_t(from[size_t(k)])) return false;
+        return true;
+    };
+    qsizetype i = 0;
+    while (i + n <= s.size() && !matchesAt(i)) ++i;
+    if (i + n > s.size()) return;
+    QString out;
+    out.reserve(s.size() + qsizetype(to.size()));
+    out.append(QStringView(s).first(i));
+    while (i + n <= s.size()) {
+        if (matchesAt(i)) {
+            out.append(QLatin1String(to.data(), qsizetype(to.size())));
+            i += n;
+        } else {
+            out.append(s[i]);
+            ++i;
+        }
+    }
+    out.append(QStringView(s).sliced(i));
+    s = out;
+}
+
 QStringList words(const QString& s, std::u32string_view keep)
 {
     QStringList out;

@@ -3,6 +3,7 @@
 // so a letter outside the Basic Multilingual Plane counts as one character.
 
 #include <string>
+#include <string_view>
 
 #include <QString>
 #include <QStringList>
@@ -35,6 +36,10 @@ QString lettersAndNumbers(const QString& s);
 QString numbers(const QString& s);
 // True when s is non-empty and made of ASCII digits only.
 bool asciiDigits(QStringView s);
+
+// Replaces every occurrence of an ASCII needle, left to right without rescanning the
+// replacement (as QString::replace does), but allocates only when there is something to replace.
+void replaceAll(QString& s, std::string_view from, std::string_view to);
 
 // Splits at every code point that is neither a letter, a number nor one of `keep`; empty pieces dropped.
 QStringList words(const QString& s, std::u32string_view keep = {});
