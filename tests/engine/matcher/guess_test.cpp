@@ -250,6 +250,7 @@ TEST(GuessParty, TitleAndArtistTogether)
         {"Nachtfahrt - Remastered 2009", "Nachtfahrt Remastered 2009", "The Nightbirds", true},
         {"Tanz mit mir in den Morgen hinein", "Tanz mit mir in den Morgen", "Electric Night Parade", false},
         {"Tanz mit mir in den Morgen hinein", "Tanz mit mir in den Morgen hinein", "ENP", true},
+        {"Tanz mit mir in den Morgen hinein", "Tanz mit mir", "ENP", false},
         {"Sterne über der Stadt", "Sterne über der Statt", "Morgenrot", true},
         {"Sterne über der Stadt", "Sterne über der Stadt", "Peter Sommer", false},
         {"Sommerregen", "Sommerreben", "Tom Kessler", false},
@@ -277,6 +278,11 @@ TEST(GuessAnswer, TypedAndHeardQuestionAnswers)
         {{}, "Berlin", false},
     };
     for (const auto& c : cases) EXPECT_EQ(Guess::answer(u(c.answer), list(c.accepted)), c.right) << c.answer;
+
+    // Another question's answer, named exactly, is refused however close it is.
+    EXPECT_TRUE(Guess::answer(u("Homburg"), list({"Hamburg"})));
+    EXPECT_FALSE(Guess::answer(u("Homburg"), list({"Hamburg"}), {u("homburg")}));
+    EXPECT_TRUE(Guess::answer(u("Hamburg"), list({"Hamburg"}), {u("hamburg")}));
 }
 
 TEST(GuessHeardAnswer, SpokenQuestionAnswers)
