@@ -316,3 +316,30 @@ TEST(GuessHeardAnswer, SpokenQuestionAnswers)
 
 }  // namespace
 }  // namespace tw
+
+namespace tw {
+namespace {
+
+// Characters outside the Basic Multilingual Plane count once; odd input never breaks a check.
+TEST(GuessUnicode, CodePointsAndOddInput)
+{
+    const QString script = QString::fromUtf8("\U0001D49C");  // a letter outside the BMP
+    EXPECT_EQ(Guess::distance(script, u("b"), 5), 1);
+    EXPECT_EQ(Guess::distance(script + script, script, 5), 1);
+    EXPECT_EQ(Guess::canon(script + script + u("x")), script + u("x"));
+    EXPECT_EQ(Guess::raw(script + u("-") + script), QStringList({script, script}));
+
+    const QString odd[] = {u(""), u("\u0301"), QString(QChar(0xD800)), u("🎵🎵"), u("\t\n "), u("'’`´."),
+                           u("& & &"), QString(300, u'a'), u("(((")};
+    const Track track = song("Lena Morgenrot", "Sterne über der Stadt", 1984);
+    for (const QString& s : odd) {
+        EXPECT_FALSE(Guess::isRight(s, u("t"), track, 2));
+        EXPECT_FALSE(Guess::isRight(s, u("a"), track, 2));
+        EXPECT_FALSE(Guess::isRight(s, u("y"), track, 2));
+        EXPECT_FALSE(Guess::answer(s, list({"Berlin"})));
+        EXPECT_TRUE(Guess::heard(s, {u("t"), u("a"), u("y")}, track, 2, Guess::Known(), true).empty());
+    }
+}
+
+}  // namespace
+}  // namespace tw

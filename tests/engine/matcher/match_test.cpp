@@ -36,6 +36,7 @@ TEST(MatchNorm, FoldsCaseAccentsPunctuationAndPart)
         {"Mötley Crüe", "motleycrue"},
         {"Tab\tand\nbreak", "tabandbreak"},
         {"½ Moon", "½moon"},  // numbers in the Unicode sense stay
+        {"\u0301", ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Match::norm(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
@@ -154,6 +155,7 @@ TEST(HintsMask, KeepsFirstLetterOfEachWord)
         {"Sterne über der Stadt", "S_____  ü___  der  S____"},
         {"U\u0308ber - Alles", "Ü___  -  A____"},  // one mark per letter, composed first
         {"DIE Ärzte & Co.", "DIE  Ä____  &  C_."},
+        {"\U0001D49C\U0001D49C\U0001D49C", "\U0001D49C__"},  // one mask per letter outside the BMP
     };
     for (const auto& c : cases) EXPECT_EQ(Hints::mask(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
 }
