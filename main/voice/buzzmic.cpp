@@ -33,8 +33,8 @@ void BuzzMic::open()
     const InputFormat f = engine->format();
     if (!(f.sampleRate > 0.0) || f.channels <= 0) throw MicError(MicError::missing);
     engine->start(Listener::tap(m_ring), kTapFrames);
-    AudioInput* raw = engine.get();
-    connect(raw, &AudioInput::configurationChanged, this, [this, raw] { engineChanged(raw); },
+    const std::uint64_t serial = ++m_engineSerial;
+    connect(engine.get(), &AudioInput::configurationChanged, this, [this, serial] { engineChanged(serial); },
             Qt::QueuedConnection);
     m_engine = std::move(engine);
 }
@@ -47,9 +47,10 @@ void BuzzMic::close()
     m_engine.reset();  // the ring keeps what it holds
 }
 
-void BuzzMic::engineChanged(AudioInput* sender)
+void BuzzMic::engineChanged(std::uint64_t engine)
 {
-    if (!m_observing || !m_engine || m_engine.get() != sender) return;
+    // Only a change of its own running engine counts.
+    if (!m_observing || !m_engine || m_engineSerial != engine) return;
     close();
     try {
         open();

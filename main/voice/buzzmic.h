@@ -2,6 +2,7 @@
 // The party game's answer microphone: records into a 16 s ring while open and reopens itself
 // when its own capture engine reports a change.
 
+#include <cstdint>
 #include <memory>
 
 #include <QObject>
@@ -34,10 +35,11 @@ public:
 private:
     void open();
     void close();
-    void engineChanged(AudioInput* sender);
+    void engineChanged(std::uint64_t engine);
 
     std::shared_ptr<AudioSystem> m_audio;
     std::unique_ptr<AudioInput> m_engine;
+    std::uint64_t m_engineSerial = 0;  // counts the engines made
     bool m_observing = false;
     std::shared_ptr<Ring> m_ring;
 };

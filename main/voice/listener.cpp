@@ -132,8 +132,8 @@ void Listener::startEngine()
     const InputFormat f = engine->format();
     if (!(f.sampleRate > 0.0) || f.channels <= 0) throw AudioError(QString::fromUtf8(texts::kNoInput));
     engine->start(tap(m_ring), kTapFrames);
-    AudioInput* raw = engine.get();
-    connect(raw, &AudioInput::configurationChanged, this, [this, raw] { engineChanged(raw); },
+    const std::uint64_t serial = ++m_engineSerial;
+    connect(engine.get(), &AudioInput::configurationChanged, this, [this, serial] { engineChanged(serial); },
             Qt::QueuedConnection);
     m_engine = std::move(engine);
 }
@@ -146,10 +146,10 @@ void Listener::stopEngine()
     m_engine.reset();
 }
 
-void Listener::engineChanged(AudioInput* sender)
+void Listener::engineChanged(std::uint64_t engine)
 {
     // Only this very engine's changes count, and only while listening.
-    if (m_state.kind != StateCase::on || !m_engine || m_engine.get() != sender) return;
+    if (m_state.kind != StateCase::on || !m_engine || m_engineSerial != engine) return;
     try {
         startEngine();
     } catch (const AudioError& e) {
@@ -185,17 +185,28 @@ QCoro::Task<> Listener::listen(std::int64_t run, std::shared_ptr<CancelToken> to
     }
 }
 
+namespace {
+
+// One pass as a job for the recogniser's queue; it owns the samples and zeroes them when done.
+// Built outside the coroutine so that the samples move straight into the job.
+std::function<QString()> passJob(Recognizer* rec, std::vector<float> samples, QString language,
+                                 std::optional<QString> prompt)
+{
+    auto owned = std::make_shared<std::vector<float>>(std::move(samples));
+    return [rec, owned, language = std::move(language), prompt = std::move(prompt)] {
+        QString text;
+        if (rec->hasSpeech(*owned)) text = rec->text(*owned, language, prompt);
+        wipeSamples(*owned);
+        return text;
+    };
+}
+
+}  // namespace
+
 QCoro::Task<QString> Listener::recognize(Recognizer& rec, std::vector<float> samples, QString language,
                                          std::optional<QString> prompt)
 {
-    Recognizer* r = &rec;
-    co_return co_await rec.queue().run(
-        [r, s = std::move(samples), language = std::move(language), prompt = std::move(prompt)]() mutable {
-            QString text;
-            if (r->hasSpeech(s)) text = r->text(s, language, prompt);
-            wipeSamples(s);
-            return text;
-        });
+    co_return co_await rec.queue().run(passJob(&rec, std::move(samples), std::move(language), std::move(prompt)));
 }
 
 TapBlock Listener::tap(std::shared_ptr<Ring> ring) { return makeTap(std::move(ring)); }

@@ -112,7 +112,7 @@ private:
     QCoro::Task<> prepare(std::int64_t run);
     void startEngine();
     void stopEngine();
-    void engineChanged(AudioInput* sender);
+    void engineChanged(std::uint64_t engine);
     QCoro::Task<> listen(std::int64_t run, std::shared_ptr<CancelToken> token);
     QCoro::Task<> cleanTimer(std::uint64_t window, Ms wait, std::shared_ptr<CancelToken> token);
     QCoro::Task<> releaseTimer(std::shared_ptr<CancelToken> token);
@@ -128,6 +128,7 @@ private:
     std::unique_ptr<Recognizer> m_rec;
     std::shared_ptr<Ring> m_ring;
     std::unique_ptr<AudioInput> m_engine;
+    std::uint64_t m_engineSerial = 0;  // counts the engines made
     std::shared_ptr<CancelToken> m_loop;
     std::shared_ptr<CancelToken> m_release;
     std::int64_t m_run = 0;

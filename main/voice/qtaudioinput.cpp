@@ -5,9 +5,11 @@
 #include <QMediaDevices>
 #include <QPointer>
 #include <QThread>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
+#include "core/clock.h"
 #include "voice/audioinput.h"
 #include "voice/wipe.h"
 
@@ -203,14 +205,22 @@ public:
             stop();
             throw AudioError(why);
         }
-        connect(m_capture, &Capture::lost, this, &AudioInput::configurationChanged, Qt::QueuedConnection);
+        connect(m_capture, &Capture::lost, this, &QtAudioInput::changed, Qt::QueuedConnection);
         m_devices = new QMediaDevices(this);
-        connect(m_devices, &QMediaDevices::audioInputsChanged, this, &AudioInput::configurationChanged,
+        connect(m_devices, &QMediaDevices::audioInputsChanged, this, &QtAudioInput::changed,
                 Qt::QueuedConnection);
+        // Qt 6.4 neither emits audioInputsChanged nor reports a vanished PulseAudio source as an
+        // error, so the device list is also looked at once a second.
+        m_defaultId = QMediaDevices::defaultAudioInput().id();
+        m_watch = clock().every(kWatchInterval, [this] { look(); }, this);
     }
 
     void stop() override
     {
+        if (m_watch) {
+            clock().cancel(m_watch);
+            m_watch = 0;
+        }
         if (m_devices) {
             delete m_devices;
             m_devices = nullptr;
@@ -230,7 +240,33 @@ public:
     }
 
 private:
+    static constexpr Ms kWatchInterval{1000};
+
+    // Reports a change once per engine; its owner then builds a new one.
+    void changed()
+    {
+        if (m_changed) return;
+        m_changed = true;
+        if (m_watch) {
+            clock().cancel(m_watch);
+            m_watch = 0;
+        }
+        emit configurationChanged();
+    }
+
+    void look()
+    {
+        const QList<QAudioDevice> inputs = QMediaDevices::audioInputs();
+        const bool present = std::any_of(inputs.begin(), inputs.end(),
+                                         [&](const QAudioDevice& d) { return d.id() == m_device.id(); });
+        const QByteArray def = QMediaDevices::defaultAudioInput().id();
+        if (!present || def != m_defaultId) changed();
+    }
+
     QAudioDevice m_device;
+    QByteArray m_defaultId;
+    Clock::Id m_watch = 0;
+    bool m_changed = false;
     QThread* m_thread = nullptr;
     Capture* m_capture = nullptr;
     QMediaDevices* m_devices = nullptr;

@@ -17,9 +17,10 @@ namespace tw {
 namespace {
 
 constexpr int kRate = 16000;
-// The library decodes nothing from less than a second of audio; shorter buffers get trailing
-// silence up to a little more than that.
-constexpr std::size_t kMinDecode = kRate + kRate / 20;
+// Releases of the library before 1.7.6 decode nothing from less than a second of audio; shorter
+// buffers get trailing silence up to a little more than that.
+constexpr std::size_t kShort = kRate;
+constexpr std::size_t kPadded = kRate + kRate / 20;
 
 constexpr float kNoSpeechLimit = 0.6f;
 
@@ -109,8 +110,8 @@ QString Recognizer::text(const std::vector<float>& samples, const QString& langu
     p.initialPrompt = prompt ? promptText.constData() : nullptr;
 
     int rc = 0;
-    if (samples.size() < kMinDecode) {
-        std::vector<float> padded(kMinDecode, 0.0f);
+    if (samples.size() < kShort) {
+        std::vector<float> padded(kPadded, 0.0f);
         std::copy(samples.begin(), samples.end(), padded.begin());
         rc = m_engine->decode(m_ctx, p, padded.data(), sampleCount(padded.size()));
         wipeSamples(padded);
