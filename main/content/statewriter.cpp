@@ -1,5 +1,7 @@
 #include "content/statewriter.h"
 
+#include <cerrno>
+#include <cstring>
 #include <exception>
 
 #include <QDir>
@@ -89,9 +91,24 @@ bool StateWriter::writeFile(const QString& file, const Saved& state)
         return false;
     }
     // A temporary file in the same folder replaces the old one by a rename, so a crash leaves
-    // either the old or the new state, never a part of one.
+    // either the old or the new state, never a part of one. Unbuffered: a buffered QSaveFile
+    // commits a file cut short by a full disk as if all went well; a direct write shows the
+    // short count here, and the temporary file is dropped uncommitted.
     QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        logFailure(out.errorString());
+        return false;
+    }
+    errno = 0;
+    const qint64 written = out.write(bytes);
+    if (written != bytes.size()) {
+        const int cause = errno;
+        QString reason = QStringLiteral("Die Datei „%1“ ließ sich nicht vollständig schreiben.").arg(QDir::toNativeSeparators(file));
+        if (cause != 0) reason += QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(std::strerror(cause)));
+        logFailure(reason);
+        return false;
+    }
+    if (!out.commit()) {
         logFailure(out.errorString());
         return false;
     }
