@@ -107,7 +107,11 @@ QCoro::Task<Updater::Feed> Updater::load()
 {
     // The feed names what gets installed: only an authenticated server may say so.
     if (!isHttps(m_source)) throw Problem(QString::fromUtf8(kUnsafeAddress));
-    const QByteArray body = co_await (m_fetch ? m_fetch(m_source) : fetchFromNetwork(m_source));
+    QByteArray body;
+    if (m_fetch)
+        body = co_await m_fetch(m_source);
+    else
+        body = co_await fetchFromNetwork(m_source);
     Feed feed = Feed::fromJson(json::parse(body));
     if (feed.url.scheme() != QLatin1String("https")) throw Problem(QString::fromUtf8(kUnsafeAddress));
     co_return feed;
