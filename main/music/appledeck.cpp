@@ -66,7 +66,8 @@ QCoro::Task<std::optional<CatalogSong>> AppleDeck::find(Track track)
     for (const QString& term : terms) {
         std::vector<CatalogSong> songs;
         try {
-            songs = co_await search(SearchRequest{term, 25});
+            const SearchRequest request{term, 25};  // named: see the note in musicservice.cpp
+            songs = co_await search(request);
         } catch (...) {
             if (!self) throw CancellationError();
             lastError = std::current_exception();

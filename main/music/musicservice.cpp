@@ -140,9 +140,10 @@ QCoro::Task<> MusicService::subscriptionCheck()
     MusicAccess* platform = m_platform;
     Access result;
     try {
-        const bool can = co_await withTimeout(kSubscriptionLimit, [platform] {
-            return platform->canPlayCatalogContent();
-        });
+        // Lambdas are bound to names before co_await: GCC 12 destroys a capturing closure
+        // that is a temporary inside a co_await expression twice.
+        auto check = [platform] { return platform->canPlayCatalogContent(); };
+        const bool can = co_await withTimeout(kSubscriptionLimit, check);
         result = {can ? ready : noSubscription, {}};
     } catch (...) {
         result = {failed, errorDescription(std::current_exception())};
@@ -198,7 +199,8 @@ QCoro::Task<> MusicService::playTask(std::uint64_t ticket, Track track)
     std::optional<DeckInfo> info;
     std::exception_ptr error;
     try {
-        info = co_await withTimeout(kLoadLimit, [deck, track] { return deck->load(track); });
+        auto load = [deck, track] { return deck->load(track); };
+        info = co_await withTimeout(kLoadLimit, load);
     } catch (...) {
         error = std::current_exception();
     }
@@ -246,10 +248,11 @@ QCoro::Task<> MusicService::runTask(std::uint64_t ticket)
     QPointer<MusicService> self(this);
     std::exception_ptr error;
     try {
-        co_await withTimeout(kStartLimit, [self, ticket]() -> QCoro::Task<> {
+        auto step = [self, ticket]() -> QCoro::Task<> {
             if (!self) throw CancellationError();
             return self->startStep(ticket);
-        });
+        };
+        co_await withTimeout(kStartLimit, step);
     } catch (...) {
         error = std::current_exception();
     }

@@ -99,7 +99,9 @@ QCoro::Task<> LocalLibrary::ready()
 QCoro::Task<ScanStats> LocalLibrary::scan()
 {
     const QString folder = m_folder;
-    co_return co_await onWorker<ScanStats>([folder](LibraryIndex& index) { return index.scan(folder); });
+    // Jobs are bound to names before co_await (GCC 12 destroys such temporaries twice).
+    std::function<ScanStats(LibraryIndex&)> job = [folder](LibraryIndex& index) { return index.scan(folder); };
+    co_return co_await onWorker<ScanStats>(job);
 }
 
 CatalogSong LocalLibrary::toCatalog(const LibrarySong& s) const
@@ -135,22 +137,24 @@ CatalogSong LocalLibrary::toCatalog(const LibrarySong& s) const
 QCoro::Task<std::optional<CatalogSong>> LocalLibrary::song(QString id)
 {
     co_await ready();
-    co_return co_await onWorker<std::optional<CatalogSong>>(
+    std::function<std::optional<CatalogSong>(LibraryIndex&)> job =
         [this, id](LibraryIndex& index) -> std::optional<CatalogSong> {
-            auto s = index.byId(id);
-            if (!s) return std::nullopt;
-            return toCatalog(*s);
-        });
+        auto s = index.byId(id);
+        if (!s) return std::nullopt;
+        return toCatalog(*s);
+    };
+    co_return co_await onWorker<std::optional<CatalogSong>>(job);
 }
 
 QCoro::Task<std::vector<CatalogSong>> LocalLibrary::search(QString term, int limit)
 {
     co_await ready();
-    co_return co_await onWorker<std::vector<CatalogSong>>([this, term, limit](LibraryIndex& index) {
+    std::function<std::vector<CatalogSong>(LibraryIndex&)> job = [this, term, limit](LibraryIndex& index) {
         std::vector<CatalogSong> out;
         for (const LibrarySong& s : index.search(term, limit)) out.push_back(toCatalog(s));
         return out;
-    });
+    };
+    co_return co_await onWorker<std::vector<CatalogSong>>(job);
 }
 
 QCoro::Task<bool> LocalLibrary::canPlay()
@@ -158,7 +162,8 @@ QCoro::Task<bool> LocalLibrary::canPlay()
     const QFileInfo root(m_folder);
     if (!root.isDir() || !root.isReadable() || !root.isExecutable()) co_return false;
     co_await ready();
-    const int count = co_await onWorker<int>([](LibraryIndex& index) { return index.songCount(); });
+    std::function<int(LibraryIndex&)> job = [](LibraryIndex& index) { return index.songCount(); };
+    const int count = co_await onWorker<int>(job);
     co_return count > 0;
 }
 
