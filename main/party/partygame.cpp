@@ -20,7 +20,7 @@ PartyGame::PartyGame(PartyHost* model, std::vector<PartyTrack> songs,
       m_songs(std::move(songs)),
       m_questions(std::move(questions)),
       m_model(model),
-      m_mic(std::make_unique<BuzzMic>(std::move(audio)))
+      m_mic(std::make_unique<BuzzMic>(audio ? std::move(audio) : AudioSystem::platform()))
 {
     // Of several songs or questions with one key the first counts.
     for (std::size_t k = 0; k < m_songs.size(); ++k) m_byKey.try_emplace(m_songs[k].key(), k);

@@ -44,7 +44,7 @@ public:
     // and questions; otherwise there is no party.
     PartyGame(PartyHost* model, std::vector<PartyTrack> songs, std::vector<PartyQuestion> questions,
               std::optional<PartyState> saved, QObject* parent = nullptr);
-    // The same on another capture system (tests).
+    // The same on another capture system (tests); null means the platform's.
     PartyGame(PartyHost* model, std::vector<PartyTrack> songs, std::vector<PartyQuestion> questions,
               std::optional<PartyState> saved, std::shared_ptr<AudioSystem> audio,
               QObject* parent = nullptr);
