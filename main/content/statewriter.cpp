@@ -33,7 +33,7 @@ StateWriter::StateWriter(std::optional<QString> file, QObject* parent)
 
 StateWriter::~StateWriter()
 {
-    if (m_pending) clock().cancel(*m_pending);
+    // A pending delay needs no cancel: the clock drops callbacks whose context is gone.
     // Queued jobs run before this empty one; only then may the thread stop.
     QMetaObject::invokeMethod(m_worker, [] {}, Qt::BlockingQueuedConnection);
     m_thread->quit();
