@@ -3,6 +3,7 @@
 // music-service seams, and generated, tagged audio files.
 
 #include <deque>
+#include <ostream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -20,6 +21,9 @@
 #include "music/errors.h"
 #include "music/platform/seams.h"
 #include "music/timeout.h"
+
+// Readable texts in test failures.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace tw::test {
 

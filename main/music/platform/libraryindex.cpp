@@ -476,7 +476,8 @@ QStringList LibraryIndex::words(const QString& text)
         current.clear();
     };
     for (const QChar c : text) {
-        if (c.isSpace() || ((c.isPunct() || c.isSymbol()) && !keep.contains(c)))
+        if (c.isSpace() || c.category() == QChar::Other_Control ||
+            ((c.isPunct() || c.isSymbol()) && !keep.contains(c)))
             flush();
         else
             current += c;
