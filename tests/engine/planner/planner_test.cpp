@@ -366,6 +366,23 @@ TEST(Planner, SkipsPositionsOutsideTheQuiz)
     EXPECT_EQ(test::songsOf(*Planner::party(q, "2123456")).size(), 2u);
 }
 
+TEST(Planner, SongsListedTwiceEnterARoundOnce)
+{
+    // Overlapping pairs, a song on both duel sides and a pool naming a song twice.
+    Quiz q = test::baseQuiz(12, 0);
+    for (int n = 0; n < 12; ++n) q.songs[static_cast<std::size_t>(n)].d = 1 + n % 3;
+    q.themes = {Theme{.id = "p", .name = "P", .sub = "", .pairs = std::vector<Positions>{{0, 1}, {1, 2}, {2, 2}, {3, 4}}},
+                Theme{.id = "d", .name = "D", .sub = "", .duel = std::vector<Positions>{{6, 7, 8}, {6, 7, 8, 9}}},
+                test::poolTheme("a", {10, 10, 11, 11})};
+    Quiz plain = q;
+    for (auto& s : plain.songs) s.d.reset();
+    for (const auto& code : codes(40))
+        for (const Quiz* quiz : {&q, &plain}) {
+            const auto songs = test::songsOf(Planner::build(*quiz, code, 3));
+            EXPECT_EQ(std::set<std::int64_t>(songs.begin(), songs.end()).size(), songs.size()) << code.toStdString();
+        }
+}
+
 // The party round.
 
 Quiz partyQuiz()
