@@ -112,26 +112,29 @@ TEST(Ring, LastSecondsOfTheListenerRing)
 TEST(Ring, SnapshotsPairSamplesWithTheirTotal)
 {
     Ring r = ringOf(4000);
-    std::atomic<bool> done{false};
+    std::atomic<bool> enough{false};
     std::thread writer([&] {
         std::vector<float> buf(333);
         std::int64_t n = 0;
-        while (n < 2'000'000) {
+        // Float holds every integer exactly up to 2^24.
+        while (!enough && n < (1 << 24) - 1000) {
             for (auto& v : buf) v = static_cast<float>(n++);
             r.add(buf.data(), static_cast<std::int64_t>(buf.size()));
         }
-        done = true;
     });
     int checked = 0;
-    while (!done) {
+    bool consistent = true;
+    for (int round = 0; round < 200000 && checked < 300 && consistent; ++round) {
         const auto snap = r.snapshot();
         if (snap.samples.empty()) continue;
-        ASSERT_EQ(snap.samples.back(), static_cast<float>(snap.total - 1));
-        for (std::size_t i = 1; i < snap.samples.size(); ++i)
-            ASSERT_EQ(snap.samples[i], snap.samples[i - 1] + 1.0f);
+        consistent = snap.samples.back() == static_cast<float>(snap.total - 1);
+        for (std::size_t i = 1; consistent && i < snap.samples.size(); ++i)
+            consistent = snap.samples[i] == snap.samples[i - 1] + 1.0f;
         ++checked;
     }
+    enough = true;
     writer.join();
+    EXPECT_TRUE(consistent);
     EXPECT_GT(checked, 0);
 }
 
