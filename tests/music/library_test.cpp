@@ -257,6 +257,10 @@ TEST_F(Library, SearchRanksDeterministically)
         top.sort();
         EXPECT_EQ(top, (QStringList{"a/2.flac", "z/1.flac"})) << term.toStdString();
     }
+    // Songs with every word come alone; without such songs, any word counts.
+    EXPECT_EQ(index.search("Die Nachtfalter Nachtfahrt", 25).size(), 2u);
+    EXPECT_EQ(index.search("Nachtfalter Sommerregen", 25).size(), 2u);
+    EXPECT_EQ(index.search("Die Nacht", 25).at(0).path, "d/5.flac");
     // Normalised: case, accents, "&" and "part".
     EXPECT_EQ(index.search("RENEE and co pt of the game", 25).at(0).path, "c/4.flac");
     EXPECT_EQ(index.search("die arzte", 25).at(0).path, "b/3.flac");
@@ -326,8 +330,9 @@ TEST_F(Library, SearchTermsNeverChangeTheQuery)
     }
     EXPECT_EQ(index.songCount(), 3);
     // Every word goes in as a quoted string.
-    EXPECT_EQ(LibraryIndex::matchQuery("a\" OR \"b*"), "\"a\" OR \"or\" OR \"b\"");
-    EXPECT_EQ(LibraryIndex::matchQuery(""), "");
+    EXPECT_EQ(LibraryIndex::matchQuery("a\" OR \"b*", false), "\"a\" OR \"or\" OR \"b\"");
+    EXPECT_EQ(LibraryIndex::matchQuery("a\" NOT b", true), "\"a\" AND \"not\" AND \"b\"");
+    EXPECT_EQ(LibraryIndex::matchQuery("", true), "");
 }
 
 // ---- the asynchronous library on its worker ----

@@ -432,19 +432,24 @@ std::optional<LibrarySong> LibraryIndex::byId(const QString& id)
 std::vector<LibrarySong> LibraryIndex::search(const QString& term, int limit)
 {
     std::vector<LibrarySong> out;
-    const QString query = matchQuery(term);
-    if (query.isEmpty() || limit <= 0) return out;
+    if (limit <= 0) return out;
     const QByteArray sql = QByteArray("SELECT ") + kSongColumns +
                            " FROM song_text JOIN songs s ON s.n = song_text.rowid"
                            " WHERE song_text MATCH ?1"
                            " ORDER BY bm25(song_text, 2.0, 2.0, 1.0), s.path LIMIT ?2";
-    Stmt st(m_db, sql.constData());
-    if (!st) fail();
-    st.bind(1, query);
-    st.bind(2, std::int64_t(limit));
-    int rc;
-    while ((rc = st.step()) == SQLITE_ROW) out.push_back(songFrom(st));
-    if (rc != SQLITE_DONE) fail();
+    // Songs with every word of the term; only when there are none, songs with any of them.
+    for (const bool every : {true, false}) {
+        const QString query = matchQuery(term, every);
+        if (query.isEmpty()) return out;
+        Stmt st(m_db, sql.constData());
+        if (!st) fail();
+        st.bind(1, query);
+        st.bind(2, std::int64_t(limit));
+        int rc;
+        while ((rc = st.step()) == SQLITE_ROW) out.push_back(songFrom(st));
+        if (rc != SQLITE_DONE) fail();
+        if (!out.empty()) break;
+    }
     return out;
 }
 
@@ -486,13 +491,13 @@ QStringList LibraryIndex::words(const QString& text)
     return out;
 }
 
-QString LibraryIndex::matchQuery(const QString& term)
+QString LibraryIndex::matchQuery(const QString& term, bool everyWord)
 {
     QStringList words = LibraryIndex::words(term);
     if (words.size() > kMaxWords) words = words.mid(0, kMaxWords);
     QStringList quoted;
     for (QString w : words) quoted << QLatin1Char('"') + w.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
-    return quoted.join(QLatin1String(" OR "));
+    return quoted.join(everyWord ? QLatin1String(" AND ") : QLatin1String(" OR "));
 }
 
 }  // namespace tw

@@ -50,7 +50,8 @@ public:
     ScanStats scan(const QString& musicFolder);
 
     std::optional<LibrarySong> byId(const QString& id);
-    // At most `limit` songs, best bm25 rank first, ties by path. An empty term gives nothing.
+    // At most `limit` songs, best bm25 rank first, ties by path: the songs that hold every word
+    // of the term, or when none does, those that hold any. An empty term gives nothing.
     std::vector<LibrarySong> search(const QString& term, int limit);
     int songCount();
 
@@ -65,8 +66,9 @@ public:
     static QString idFor(const QString& relativePath);
     // The normalised words of a text, as indexed and as searched.
     static QStringList words(const QString& text);
-    // The FTS5 query for a term: every word a quoted string, joined by OR; empty for no words.
-    static QString matchQuery(const QString& term);
+    // The FTS5 query for a term: every word a quoted string, joined by AND or by OR; empty
+    // for a term without words.
+    static QString matchQuery(const QString& term, bool everyWord);
 
 private:
     void open();

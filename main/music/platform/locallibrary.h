@@ -32,6 +32,8 @@ public:
     QCoro::Task<> ready();
     // A scan now (reads only what changed since the last one).
     QCoro::Task<ScanStats> scan();
+    // Takes the index as it is, without the first scan (for an index filled directly).
+    void markScanned() { m_firstScanDone = true; }
 
     QCoro::Task<std::optional<CatalogSong>> song(QString id);
     QCoro::Task<std::vector<CatalogSong>> search(QString term, int limit);
