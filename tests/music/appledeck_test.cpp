@@ -166,7 +166,9 @@ TEST(AppleDeckFind, EdgeCases)
             ASSERT_FALSE(out->error) << out->description().toStdString();
             ASSERT_TRUE(out->value.has_value());
             EXPECT_EQ(out->value->has_value(), c.expectId.has_value());
-            if (c.expectId && out->value->has_value()) EXPECT_EQ((*out->value)->id, *c.expectId);
+            if (c.expectId && out->value->has_value()) {
+                EXPECT_EQ((*out->value)->id, *c.expectId);
+            }
         }
         EXPECT_EQ(f.catalog.idRequests, c.idRequests);
         EXPECT_EQ(f.catalog.searches, c.searches);

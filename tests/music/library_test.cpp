@@ -45,7 +45,9 @@ struct Library : ::testing::Test {
         QFile::remove(path);
         EXPECT_TRUE(QFile::copy(toneTemplate(QFileInfo(rel).suffix()), path)) << rel.toStdString();
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-        if (tags) EXPECT_TRUE(writeTags(path, *tags)) << rel.toStdString();
+        if (tags) {
+            EXPECT_TRUE(writeTags(path, *tags)) << rel.toStdString();
+        }
         return path;
     }
     void putBytes(const QString& rel, const QByteArray& bytes)

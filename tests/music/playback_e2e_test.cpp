@@ -110,7 +110,9 @@ TEST_F(Stack, QuizSongPlaysPausesSeeksAndEnds)
     EXPECT_FALSE(svc->previewReason().has_value());
 
     // Sound really goes out through the audio server.
-    if (!qEnvironmentVariableIsEmpty("PULSE_SERVER")) EXPECT_GE(sinkInputs(), 1);
+    if (!qEnvironmentVariableIsEmpty("PULSE_SERVER")) {
+        EXPECT_GE(sinkInputs(), 1);
+    }
 
     // The position advances.
     ASSERT_TRUE(waitUntil([&] { return svc->time() > 0.4; }, 5000));
