@@ -305,12 +305,7 @@ void GameModel::resume()
     if (!m_game) return;
     enter();
     if (m_game->phase != Phase::song) return;
-    if (auto t = track()) {
-        m_music->play(*t);
-        preloadNext();
-    } else {
-        m_music->stop();
-    }
+    playCurrent();
     updateListener();
 }
 
@@ -364,18 +359,23 @@ void GameModel::back()
     if (same) {
         if (m_game->phase == Phase::song && after && after->isSong() &&
             m_music->playback().kind == MusicService::idle) {
-            if (auto t = track()) {
-                m_music->play(*t);
-                preloadNext();
-            } else {
-                m_music->stop();
-            }
+            playCurrent();
         }
     } else {
         m_music->stop();
     }
     save();
     updateListener();
+}
+
+void GameModel::playCurrent()
+{
+    if (auto t = track()) {
+        m_music->play(*t);
+        preloadNext();
+    } else {
+        m_music->stop();
+    }
 }
 
 void GameModel::changed()
@@ -392,12 +392,7 @@ void GameModel::changed()
         preloadNext();
         break;
     case Phase::song:
-        if (auto t = track()) {
-            m_music->play(*t);
-            preloadNext();
-        } else {
-            m_music->stop();
-        }
+        playCurrent();
         break;
     case Phase::reveal:
         if (const auto item = m_game->item(); item && item->isSong()) preloadNext();
@@ -515,12 +510,7 @@ void GameModel::replaceSong()
     gameEdited();
     setMenuOpen(false);
     m_listener->stop();
-    if (auto t = track()) {
-        m_music->play(*t);
-        preloadNext();
-    } else {
-        m_music->stop();
-    }
+    playCurrent();
     updateListener();
     save();
 }

@@ -164,6 +164,8 @@ signals:
 private:
     void enter();
     void changed();
+    // Plays the current item's song and prepares the next, or stops when the item has none.
+    void playCurrent();
     void releaseFocus();
     void preloadNext();
     std::set<QString> openRows() const;
