@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
@@ -118,7 +119,9 @@ CatalogSong LocalLibrary::toCatalog(const LibrarySong& s) const
     if (s.year) c.releaseDate = QDate(*s.year, 1, 1);
     c.contentRating = s.rating;
     c.duration = s.duration;
-    if (!s.cover.isEmpty()) {
+    // Cover names are hash keys; anything else in the index is not used as a file name.
+    static const QRegularExpression coverKey(QStringLiteral("^[0-9a-f]{16}$"));
+    if (coverKey.match(s.cover).hasMatch()) {
         const QString cover = m_covers + QLatin1Char('/') + s.cover + QStringLiteral(".jpg");
         if (QFileInfo::exists(cover)) c.artwork = QUrl::fromLocalFile(cover);
     }
