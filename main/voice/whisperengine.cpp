@@ -31,6 +31,9 @@ public:
     {
         whisper_vad_context_params p = whisper_vad_default_context_params();
         p.use_gpu = false;
+        // The voice-activity network is small and runs frame by frame: extra threads only add
+        // hand-over costs, which grow sharply on a busy machine.
+        p.n_threads = 1;
         return whisper_vad_init_from_file_with_params(path.c_str(), p);
     }
 
