@@ -185,6 +185,9 @@ struct FailCase {
     QString message;
     bool modelsTried;
 };
+// Names the case in test listings.
+void PrintTo(const FailCase& c, std::ostream* os) { *os << c.name; }
+
 
 class ListenerFailures : public ::testing::TestWithParam<FailCase> {};
 
@@ -481,6 +484,9 @@ struct ReleaseCase {
     std::function<void(Rig&)> within;  // done 30 s after releaseLater
     bool unloaded;
 };
+// Names the case in test listings.
+void PrintTo(const ReleaseCase& c, std::ostream* os) { *os << c.name; }
+
 
 class ListenerRelease : public ::testing::TestWithParam<ReleaseCase> {};
 

@@ -102,6 +102,9 @@ struct SegmentCase {
     int result;
     const char* text;
 };
+// Names the case in test listings.
+void PrintTo(const SegmentCase& c, std::ostream* os) { *os << c.name; }
+
 
 class RecognizerText : public ::testing::TestWithParam<SegmentCase> {};
 

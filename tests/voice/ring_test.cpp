@@ -32,6 +32,9 @@ struct RingCase {
     std::vector<float> samples;
     std::int64_t total;
 };
+// Names the case in test listings.
+void PrintTo(const RingCase& c, std::ostream* os) { *os << c.name; }
+
 
 class RingTable : public ::testing::TestWithParam<RingCase> {};
 
