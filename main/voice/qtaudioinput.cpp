@@ -7,10 +7,12 @@
 #include <QThread>
 #include <algorithm>
 #include <cstring>
+#include <string.h>
 #include <vector>
 
 #include "core/clock.h"
 #include "voice/audioinput.h"
+#include "voice/framereader.h"
 #include "voice/wipe.h"
 
 namespace tw {
@@ -38,86 +40,25 @@ QString describe(QAudio::Error e)
     return QStringLiteral("Das Audiosystem meldet einen schweren Fehler.");
 }
 
-// Receives what QAudioSource captures, cuts it into whole frames, turns them into floats and
-// hands them to the tap. Lives on the capture thread.
+// Receives what QAudioSource captures and hands it to the frame reader. Lives on the capture
+// thread.
 class TapDevice final : public QIODevice {
 public:
     TapDevice(const QAudioFormat& format, TapBlock tap, QObject* parent)
-        : QIODevice(parent), m_format(format), m_tap(std::move(tap))
+        : QIODevice(parent), m_reader(format, std::move(tap))
     {
-        m_frameBytes = m_format.bytesPerFrame();
-    }
-    ~TapDevice() override
-    {
-        wipeSamples(m_floats);
-        wipeBytes();
     }
 
 protected:
     qint64 readData(char*, qint64) override { return -1; }
     qint64 writeData(const char* data, qint64 len) override
     {
-        if (len <= 0 || m_frameBytes <= 0) return len;
-        m_pending.append(data, static_cast<qsizetype>(len));
-        const qsizetype frames = m_pending.size() / m_frameBytes;
-        if (frames > 0) {
-            convert(m_pending.constData(), static_cast<int>(frames));
-            const qsizetype used = frames * m_frameBytes;
-            std::memset(m_pending.data(), 0, static_cast<std::size_t>(used));
-            m_pending.remove(0, used);
-        }
+        m_reader.write(data, len);
         return len;
     }
 
 private:
-    void convert(const char* bytes, int frames)
-    {
-        const int channels = m_format.channelCount();
-        const std::size_t n = static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels);
-        if (m_floats.size() < n) m_floats.resize(n);
-        float* out = m_floats.data();
-        switch (m_format.sampleFormat()) {
-        case QAudioFormat::Float:
-            std::memcpy(out, bytes, n * sizeof(float));
-            break;
-        case QAudioFormat::Int16: {
-            for (std::size_t i = 0; i < n; ++i) {
-                qint16 v;
-                std::memcpy(&v, bytes + i * 2, 2);
-                out[i] = static_cast<float>(v) / 32768.0f;
-            }
-            break;
-        }
-        case QAudioFormat::Int32: {
-            for (std::size_t i = 0; i < n; ++i) {
-                qint32 v;
-                std::memcpy(&v, bytes + i * 4, 4);
-                out[i] = static_cast<float>(static_cast<double>(v) / 2147483648.0);
-            }
-            break;
-        }
-        case QAudioFormat::UInt8:
-            for (std::size_t i = 0; i < n; ++i)
-                out[i] = (static_cast<float>(static_cast<unsigned char>(bytes[i])) - 128.0f) / 128.0f;
-            break;
-        default:
-            return;
-        }
-        m_tap(TapBuffer{out, frames, channels, static_cast<double>(m_format.sampleRate())});
-        wipeSamples(out, n);
-    }
-
-    void wipeBytes()
-    {
-        if (!m_pending.isEmpty()) std::memset(m_pending.data(), 0, static_cast<std::size_t>(m_pending.size()));
-        m_pending.clear();
-    }
-
-    QAudioFormat m_format;
-    TapBlock m_tap;
-    int m_frameBytes = 0;
-    QByteArray m_pending;
-    std::vector<float> m_floats;
+    FrameReader m_reader;
 };
 
 // The QAudioSource and its tap, both on the capture thread.

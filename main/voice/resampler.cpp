@@ -74,7 +74,7 @@ int Resampler::process(const float* in, int n, float* out, int capacity)
         return m;
     }
     const std::size_t oldSize = m_hist.size();
-    m_hist.resize(oldSize + static_cast<std::size_t>(n));
+    resizeWiping(m_hist, oldSize + static_cast<std::size_t>(n));
     std::copy(in, in + n, m_hist.begin() + static_cast<std::ptrdiff_t>(oldSize));
 
     const int taps = 2 * m_half;

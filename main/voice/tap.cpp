@@ -28,8 +28,8 @@ void TapState::operator()(const TapBuffer& b)
 
     const auto n = static_cast<std::size_t>(b.frames);
     const auto cap = static_cast<std::size_t>(Resampler::capacityFor(b.frames, b.sampleRate));
-    if (m_mono.size() < n) m_mono.resize(n);
-    if (m_out.size() < cap) m_out.resize(cap);
+    if (m_mono.size() < n) resizeWiping(m_mono, n);
+    if (m_out.size() < cap) resizeWiping(m_out, cap);
 
     for (std::size_t i = 0; i < n; ++i) m_mono[i] = b.data[i * static_cast<std::size_t>(b.stride)];
     const int produced = m_converter->process(m_mono.data(), b.frames, m_out.data(), static_cast<int>(cap));

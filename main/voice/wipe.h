@@ -10,4 +10,7 @@ namespace tw {
 void wipeSamples(float* p, std::size_t n) noexcept;
 inline void wipeSamples(std::vector<float>& v) noexcept { wipeSamples(v.data(), v.size()); }
 
+// Resizes v; when it must move to a larger block, the old block is zeroed before it is freed.
+void resizeWiping(std::vector<float>& v, std::size_t n);
+
 }  // namespace tw

@@ -138,6 +138,10 @@ TEST(AudioLeftBehind, TapLeavesNoCopy)
         std::vector<float> in(2 * 4096, kMarker);
         tap(TapBuffer{in.data(), 4096, 2, 48000.0});
         tap(TapBuffer{in.data(), 4096, 2, 44100.0});
+        // A much larger buffer makes the scratch and the converter's history grow.
+        std::vector<float> big(2 * 32768, kMarker);
+        tap(TapBuffer{big.data(), 32768, 2, 44100.0});
+        wipeSamples(big);
         wipeSamples(in);
         ring->wipe();
     }
