@@ -30,7 +30,7 @@ QString toneTemplate(const QString& ext)
     return path;
 }
 
-struct Library : ::testing::Test {
+struct MusicLibrary : ::testing::Test {
     QTemporaryDir tmp;
     QString music = tmp.filePath("music");
     QString db = tmp.filePath("cache/library.sqlite");
@@ -70,7 +70,7 @@ QStringList titles(const std::vector<LibrarySong>& songs)
 
 }  // namespace
 
-TEST_F(Library, ScanReadsTagsCoversAndFileNames)
+TEST_F(MusicLibrary, ScanReadsTagsCoversAndFileNames)
 {
     put("Die Nachtfalter/Nachtfahrt.flac", Tags{"Die Nachtfalter", "Nachtfahrt", "Eine Nacht am Meer", 1975, {},
                                                pngImage(1200, 900)});
@@ -122,7 +122,7 @@ TEST_F(Library, ScanReadsTagsCoversAndFileNames)
     EXPECT_FALSE(index.byId(id("Nachtfahrt.preview.ogg")));
 }
 
-TEST_F(Library, IdsAreStableAndNeverPaths)
+TEST_F(MusicLibrary, IdsAreStableAndNeverPaths)
 {
     EXPECT_EQ(id("a/b.flac"), id("a/b.flac"));
     EXPECT_NE(id("a/b.flac"), id("a/c.flac"));
@@ -131,7 +131,7 @@ TEST_F(Library, IdsAreStableAndNeverPaths)
     EXPECT_EQ(id(QString::fromUtf8("Bj\xc3\xb6rk.ogg")), id(QString::fromUtf8("Bjo\xcc\x88rk.ogg")));
 }
 
-TEST_F(Library, RescanReadsOnlyWhatChanged)
+TEST_F(MusicLibrary, RescanReadsOnlyWhatChanged)
 {
     put("a.ogg", Tags{"A", "Eins", "", 0});
     put("b.ogg", Tags{"B", "Zwei", "", 0});
@@ -165,7 +165,7 @@ TEST_F(Library, RescanReadsOnlyWhatChanged)
     EXPECT_EQ(reopened.songCount(), 3);
 }
 
-TEST_F(Library, BadFilesAreSkippedAndNeverStopTheScan)
+TEST_F(MusicLibrary, BadFilesAreSkippedAndNeverStopTheScan)
 {
     QByteArray noise(5000, '\0');
     for (int i = 0; i < noise.size(); ++i) noise[i] = char((i * 7919) % 251);
@@ -199,7 +199,7 @@ TEST_F(Library, BadFilesAreSkippedAndNeverStopTheScan)
     EXPECT_EQ(index.byId(id("Rauschen.flac"))->title, "Heil");
 }
 
-TEST_F(Library, MissingOrEmptyFolderHoldsNoSongs)
+TEST_F(MusicLibrary, MissingOrEmptyFolderHoldsNoSongs)
 {
     put("a.ogg", Tags{"A", "Eins", "", 0});
     LibraryIndex index(db, covers);
@@ -215,7 +215,7 @@ TEST_F(Library, MissingOrEmptyFolderHoldsNoSongs)
     EXPECT_EQ(index.songCount(), 0);
 }
 
-TEST_F(Library, DamagedIndexFileIsBuiltAgain)
+TEST_F(MusicLibrary, DamagedIndexFileIsBuiltAgain)
 {
     put("a.ogg", Tags{"A", "Eins", "", 0});
     QDir().mkpath(QFileInfo(db).absolutePath());
@@ -229,7 +229,7 @@ TEST_F(Library, DamagedIndexFileIsBuiltAgain)
     EXPECT_EQ(titles(index.search("eins", 25)), QStringList{"Eins"});
 }
 
-TEST_F(Library, SearchRanksDeterministically)
+TEST_F(MusicLibrary, SearchRanksDeterministically)
 {
     LibraryIndex index(db, covers);
     index.begin();
@@ -277,7 +277,7 @@ TEST_F(Library, SearchRanksDeterministically)
     for (const QString term : {"", "   ", "...", "&&&", "()"}) EXPECT_TRUE(index.search(term, 25).empty()) << term.toStdString();
 }
 
-TEST_F(Library, SearchTermsNeverChangeTheQuery)
+TEST_F(MusicLibrary, SearchTermsNeverChangeTheQuery)
 {
     LibraryIndex index(db, covers);
     index.begin();
@@ -339,7 +339,7 @@ TEST_F(Library, SearchTermsNeverChangeTheQuery)
 
 // ---- the asynchronous library on its worker ----
 
-TEST_F(Library, LookupWaitsForTheFirstScanAndReportsPreviewsAndMissingFiles)
+TEST_F(MusicLibrary, LookupWaitsForTheFirstScanAndReportsPreviewsAndMissingFiles)
 {
     put("Kai Berg - Sommerlied.ogg");
     put("Kai Berg - Sommerlied.preview.wav");
@@ -373,18 +373,18 @@ TEST_F(Library, LookupWaitsForTheFirstScanAndReportsPreviewsAndMissingFiles)
     EXPECT_FALSE(QCoro::waitFor(lib.song("../../etc/passwd")));
 }
 
-TEST_F(Library, AccessNeedsAFolderWithSongs)
+TEST_F(MusicLibrary, AccessNeedsAFolderWithSongs)
 {
     struct Case {
         const char* name;
-        std::function<void(Library&)> setup;
+        std::function<void(MusicLibrary&)> setup;
         MusicService::AccessKind expect;
     };
     const Case cases[] = {
-        {"missing folder", [](Library& l) { QDir(l.music).removeRecursively(); }, MusicService::noSubscription},
-        {"empty folder", [](Library&) {}, MusicService::noSubscription},
-        {"only bad files", [](Library& l) { l.putBytes("x.flac", "kaputt"); }, MusicService::noSubscription},
-        {"one song", [](Library& l) { l.put("a.ogg"); }, MusicService::ready},
+        {"missing folder", [](MusicLibrary& l) { QDir(l.music).removeRecursively(); }, MusicService::noSubscription},
+        {"empty folder", [](MusicLibrary&) {}, MusicService::noSubscription},
+        {"only bad files", [](MusicLibrary& l) { l.putBytes("x.flac", "kaputt"); }, MusicService::noSubscription},
+        {"one song", [](MusicLibrary& l) { l.put("a.ogg"); }, MusicService::ready},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -401,7 +401,7 @@ TEST_F(Library, AccessNeedsAFolderWithSongs)
     }
 }
 
-TEST_F(Library, UnusableIndexLocationFailsTheAccessCheck)
+TEST_F(MusicLibrary, UnusableIndexLocationFailsTheAccessCheck)
 {
     put("a.ogg");
     // The index's folder is a file: no database can be made there.

@@ -15,7 +15,7 @@ namespace {
 const QString kTimeoutMessage = QStringLiteral("Apple Music meldet: Apple Music antwortet nicht.");
 
 // Controller over the simulated deck on virtual time.
-struct SimFixture : ::testing::Test {
+struct ControllerOnSimDeck : ::testing::Test {
     VirtualTime vt;
     SimDeck deck;
     FakeAccess access;
@@ -33,7 +33,7 @@ struct SimFixture : ::testing::Test {
 };
 
 // Controller over a deck the test completes step by step.
-struct ScriptFixture : ::testing::Test {
+struct ControllerOnScriptDeck : ::testing::Test {
     VirtualTime vt;
     ScriptDeck deck;
     FakeAccess access;
@@ -47,7 +47,7 @@ struct ScriptFixture : ::testing::Test {
 
 // ---- the road of one song ----
 
-TEST_F(SimFixture, PlayIsLoadingOnReturnThenPlaysAndFollowsTheDeck)
+TEST_F(ControllerOnSimDeck, PlayIsLoadingOnReturnThenPlaysAndFollowsTheDeck)
 {
     svc.play(track("A", "B"));
     EXPECT_EQ(svc.playbackState(), Kind::loading);
@@ -68,7 +68,7 @@ TEST_F(SimFixture, PlayIsLoadingOnReturnThenPlaysAndFollowsTheDeck)
     EXPECT_NEAR(svc.time(), 11.0, 1e-9);
 }
 
-TEST_F(SimFixture, SongEndIsDetectedWithinTwoTicks)
+TEST_F(ControllerOnSimDeck, SongEndIsDetectedWithinTwoTicks)
 {
     playAndStart(10);
     advance(10.0);
@@ -83,7 +83,7 @@ TEST_F(SimFixture, SongEndIsDetectedWithinTwoTicks)
 
 // ---- time limits ----
 
-TEST_F(SimFixture, LoadAndStartLimits)
+TEST_F(ControllerOnSimDeck, LoadAndStartLimits)
 {
     struct Case {
         const char* name;
@@ -118,7 +118,7 @@ TEST_F(SimFixture, LoadAndStartLimits)
     }
 }
 
-TEST_F(SimFixture, SubscriptionCheckSlowerThan12Seconds)
+TEST_F(ControllerOnSimDeck, SubscriptionCheckSlowerThan12Seconds)
 {
     access.delay = 13;
     svc.play(track("A", "B"));
@@ -200,7 +200,7 @@ TEST(MusicServiceAccess, LaterRefreshRecoversFromFailure)
     EXPECT_EQ(svc.access().kind, MusicService::ready);
 }
 
-TEST_F(ScriptFixture, PlayWhileNotReadyAsksOnceAndRefusalShowsTheDeniedText)
+TEST_F(ControllerOnScriptDeck, PlayWhileNotReadyAsksOnceAndRefusalShowsTheDeniedText)
 {
     access.status = MusicAccess::Status::notDetermined;
     access.answer = MusicAccess::Status::denied;
@@ -216,7 +216,7 @@ TEST_F(ScriptFixture, PlayWhileNotReadyAsksOnceAndRefusalShowsTheDeniedText)
     EXPECT_EQ(svc.playbackMessage(), texts::kAccessDenied);
 }
 
-TEST_F(ScriptFixture, NoSubscriptionMakesTheSongUnavailable)
+TEST_F(ControllerOnScriptDeck, NoSubscriptionMakesTheSongUnavailable)
 {
     access.canPlay = false;
     svc.play(track("A", "B"));
@@ -244,7 +244,7 @@ TEST(MusicServiceDemo, AccessIsReadyFromTheStartAndNeverChecked)
 
 // ---- load results, stale tickets ----
 
-TEST_F(ScriptFixture, LoadOutcomes)
+TEST_F(ControllerOnScriptDeck, LoadOutcomes)
 {
     struct Case {
         const char* name;
@@ -287,7 +287,7 @@ TEST_F(ScriptFixture, LoadOutcomes)
     EXPECT_EQ(deck.plays.size(), 1u);
 }
 
-TEST_F(ScriptFixture, OnlyTheNewestRequestChangesPlayback)
+TEST_F(ControllerOnScriptDeck, OnlyTheNewestRequestChangesPlayback)
 {
     svc.play(track("A", "old"));
     settle();
@@ -304,7 +304,7 @@ TEST_F(ScriptFixture, OnlyTheNewestRequestChangesPlayback)
     EXPECT_EQ(svc.playbackMessage(), "Apple Music meldet: x");
 }
 
-TEST_F(ScriptFixture, StopWhileLoadingStaysIdle)
+TEST_F(ControllerOnScriptDeck, StopWhileLoadingStaysIdle)
 {
     svc.play(track("A", "B"));
     settle();
@@ -322,7 +322,7 @@ TEST_F(ScriptFixture, StopWhileLoadingStaysIdle)
     EXPECT_EQ(deck.loads.size(), 1u);
 }
 
-TEST_F(ScriptFixture, LateStartOfASupersededRequest)
+TEST_F(ControllerOnScriptDeck, LateStartOfASupersededRequest)
 {
     // While the newer song loads, the late sound is paused.
     svc.play(track("A", "1"));
@@ -358,7 +358,7 @@ TEST_F(ScriptFixture, LateStartOfASupersededRequest)
     EXPECT_EQ(svc.playbackState(), Kind::playing);
 }
 
-TEST_F(ScriptFixture, PauseDuringStartThenFailingStartStaysLoadingAndResumeStartsAgain)
+TEST_F(ControllerOnScriptDeck, PauseDuringStartThenFailingStartStaysLoadingAndResumeStartsAgain)
 {
     svc.play(track("A", "B"));
     settle();
@@ -382,7 +382,7 @@ TEST_F(ScriptFixture, PauseDuringStartThenFailingStartStaysLoadingAndResumeStart
     EXPECT_EQ(svc.playbackState(), Kind::playing);
 }
 
-TEST_F(ScriptFixture, FailedStartWhileWantedKeepsTheLoadedInfo)
+TEST_F(ControllerOnScriptDeck, FailedStartWhileWantedKeepsTheLoadedInfo)
 {
     svc.play(track("A", "B"));
     settle();
@@ -404,7 +404,7 @@ TEST_F(ScriptFixture, FailedStartWhileWantedKeepsTheLoadedInfo)
     EXPECT_EQ(svc.playbackState(), Kind::loading);
 }
 
-TEST_F(ScriptFixture, DurationZeroAlwaysStallsIntoPaused)
+TEST_F(ControllerOnScriptDeck, DurationZeroAlwaysStallsIntoPaused)
 {
     svc.play(track("A", "B"));
     settle();
@@ -421,7 +421,7 @@ TEST_F(ScriptFixture, DurationZeroAlwaysStallsIntoPaused)
 
 // ---- watchdog ----
 
-TEST_F(SimFixture, StallsAndSoundTheDeckMakesByItself)
+TEST_F(ControllerOnSimDeck, StallsAndSoundTheDeckMakesByItself)
 {
     playAndStart();
     advance(50);
@@ -463,7 +463,7 @@ TEST_F(SimFixture, StallsAndSoundTheDeckMakesByItself)
     EXPECT_EQ(svc.playbackState(), Kind::paused);
 }
 
-TEST_F(SimFixture, StallNearTheEndCountsAsTheEnd)
+TEST_F(ControllerOnSimDeck, StallNearTheEndCountsAsTheEnd)
 {
     struct Case {
         double stallAt;
@@ -484,7 +484,7 @@ TEST_F(SimFixture, StallNearTheEndCountsAsTheEnd)
     }
 }
 
-TEST_F(SimFixture, EndedWithTheLockPausesSoundFromOutside)
+TEST_F(ControllerOnSimDeck, EndedWithTheLockPausesSoundFromOutside)
 {
     playAndStart(10);
     advance(11);
@@ -497,7 +497,7 @@ TEST_F(SimFixture, EndedWithTheLockPausesSoundFromOutside)
     EXPECT_EQ(svc.playbackState(), Kind::ended);
 }
 
-TEST_F(SimFixture, ToggleDoesNotLockSoOutsideSoundIsAdopted)
+TEST_F(ControllerOnSimDeck, ToggleDoesNotLockSoOutsideSoundIsAdopted)
 {
     playAndStart();
     advance(5);
@@ -517,7 +517,7 @@ TEST_F(SimFixture, ToggleDoesNotLockSoOutsideSoundIsAdopted)
 
 // ---- pause, resume, restart, skip, seek ----
 
-TEST_F(SimFixture, PauseAndResumeWhileLoading)
+TEST_F(ControllerOnSimDeck, PauseAndResumeWhileLoading)
 {
     struct Case {
         const char* name;
@@ -550,7 +550,7 @@ TEST_F(SimFixture, PauseAndResumeWhileLoading)
     }
 }
 
-TEST_F(SimFixture, PauseHoldsThePositionAndResumeContinues)
+TEST_F(ControllerOnSimDeck, PauseHoldsThePositionAndResumeContinues)
 {
     playAndStart();
     advance(20.2);
@@ -567,7 +567,7 @@ TEST_F(SimFixture, PauseHoldsThePositionAndResumeContinues)
     EXPECT_NEAR(svc.now(), 21.2, 1e-9);
 }
 
-TEST_F(SimFixture, RestartAndResumeAfterTheEnd)
+TEST_F(ControllerOnSimDeck, RestartAndResumeAfterTheEnd)
 {
     playAndStart(30);
     advance(12);
@@ -592,7 +592,7 @@ TEST_F(SimFixture, RestartAndResumeAfterTheEnd)
     EXPECT_NEAR(svc.now(), 0, 1e-9);
 }
 
-TEST_F(SimFixture, SkipLimits)
+TEST_F(ControllerOnSimDeck, SkipLimits)
 {
     struct Case {
         const char* name;
@@ -623,7 +623,7 @@ TEST_F(SimFixture, SkipLimits)
     }
 }
 
-TEST_F(SimFixture, SkipAndSeekDoNothingWithoutASong)
+TEST_F(ControllerOnSimDeck, SkipAndSeekDoNothingWithoutASong)
 {
     // idle
     svc.skip(15);
@@ -645,7 +645,7 @@ TEST_F(SimFixture, SkipAndSeekDoNothingWithoutASong)
     EXPECT_EQ(svc.time(), 0);
 }
 
-TEST_F(SimFixture, SeekWhilePausedAndBelowZero)
+TEST_F(ControllerOnSimDeck, SeekWhilePausedAndBelowZero)
 {
     playAndStart();
     advance(10);
@@ -662,7 +662,7 @@ TEST_F(SimFixture, SeekWhilePausedAndBelowZero)
 
 // ---- listening ----
 
-TEST_F(SimFixture, PauseForListeningAndResumeAfterIt)
+TEST_F(ControllerOnSimDeck, PauseForListeningAndResumeAfterIt)
 {
     // Not playing: nothing, and the later resume starts nothing.
     playAndStart();
@@ -707,7 +707,7 @@ TEST_F(SimFixture, PauseForListeningAndResumeAfterIt)
 
 // ---- retry, preload ----
 
-TEST_F(SimFixture, RetryAfterAFailedLoad)
+TEST_F(ControllerOnSimDeck, RetryAfterAFailedLoad)
 {
     deck.failures = 1;
     svc.play(track("A", "B"));
@@ -720,7 +720,7 @@ TEST_F(SimFixture, RetryAfterAFailedLoad)
     EXPECT_EQ(svc.track()->t, "B");
 }
 
-TEST_F(ScriptFixture, PreloadOnlyWhenReady)
+TEST_F(ControllerOnScriptDeck, PreloadOnlyWhenReady)
 {
     svc.preload(track("A", "B"));
     EXPECT_EQ(deck.preloads, 0);
@@ -733,7 +733,7 @@ TEST_F(ScriptFixture, PreloadOnlyWhenReady)
 
 // ---- observation ----
 
-TEST_F(SimFixture, ValuesNotifyOnChangeRecordsOnEveryWrite)
+TEST_F(ControllerOnSimDeck, ValuesNotifyOnChangeRecordsOnEveryWrite)
 {
     int playbackSpy = 0, timeSpy = 0, infoSpy = 0, accessSpy = 0;
     QObject::connect(&svc, &MusicService::playbackChanged, [&] { ++playbackSpy; });

@@ -23,7 +23,7 @@ using Kind = MusicService::PlaybackKind;
 
 namespace {
 
-struct Stack : ::testing::Test {
+struct PlaybackStack : ::testing::Test {
     QTemporaryDir tmp;
     QString music = tmp.filePath("Musik");
     std::unique_ptr<LocalMusic> local;
@@ -88,7 +88,7 @@ int sinkInputs()
 
 }  // namespace
 
-TEST_F(Stack, QuizSongPlaysPausesSeeksAndEnds)
+TEST_F(PlaybackStack, QuizSongPlaysPausesSeeksAndEnds)
 {
     int found = 0;
     deck->setOnFound([&] { ++found; });
@@ -154,7 +154,7 @@ TEST_F(Stack, QuizSongPlaysPausesSeeksAndEnds)
     EXPECT_FALSE(deck->isPlaying());
 }
 
-TEST_F(Stack, DamagedSongPlaysItsLoopingPreview)
+TEST_F(PlaybackStack, DamagedSongPlaysItsLoopingPreview)
 {
     svc->play(track("Lena Tal", "Regenbogen", 2012));
     ASSERT_TRUE(waitFor(Kind::playing)) << svc->playbackMessage().toStdString();
@@ -173,7 +173,7 @@ TEST_F(Stack, DamagedSongPlaysItsLoopingPreview)
     EXPECT_FALSE(deck->inPreview());
 }
 
-TEST_F(Stack, SongsOfEveryFormatPlayAndAMissingSongIsReported)
+TEST_F(PlaybackStack, SongsOfEveryFormatPlayAndAMissingSongIsReported)
 {
     for (const Track& t : {track("Kai Berg", "Sommerlied", 2004), track("Mia Sand", "Regen", 2010)}) {
         SCOPED_TRACE(t.t.toStdString());
@@ -186,7 +186,7 @@ TEST_F(Stack, SongsOfEveryFormatPlayAndAMissingSongIsReported)
     EXPECT_EQ(svc->playbackMessage(), texts::kNoSuchSong);
 }
 
-TEST_F(Stack, FileGoneAfterTheScanWithoutAPreview)
+TEST_F(PlaybackStack, FileGoneAfterTheScanWithoutAPreview)
 {
     Track t = track("Kai Berg", "Sommerlied", 2004);
     svc->play(t);
