@@ -40,6 +40,7 @@ Listener::Listener(Parts parts, QObject* parent)
       m_rec(std::make_unique<Recognizer>(std::move(parts.speech), std::move(parts.models))),
       m_ring(std::make_shared<Ring>(kRingSeconds))
 {
+    if (!m_audio) m_audio = AudioSystem::platform();
 }
 
 Listener::~Listener()

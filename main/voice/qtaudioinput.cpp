@@ -3,17 +3,12 @@
 #include <QAudioSource>
 #include <QIODevice>
 #include <QMediaDevices>
-#include <QPointer>
 #include <QThread>
 #include <algorithm>
-#include <cstring>
-#include <string.h>
-#include <vector>
 
 #include "core/clock.h"
 #include "voice/audioinput.h"
 #include "voice/framereader.h"
-#include "voice/wipe.h"
 
 namespace tw {
 
