@@ -44,4 +44,3 @@ BENCHMARK(BM_LoadContent)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();

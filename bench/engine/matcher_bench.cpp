@@ -142,4 +142,3 @@ BENCHMARK(BM_HeardParty)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();

@@ -65,4 +65,3 @@ BENCHMARK(BM_BuildNight)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();

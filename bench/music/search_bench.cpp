@@ -148,12 +148,3 @@ BENCHMARK(BM_FindBySearch)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FindMissing)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_IndexQuery)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
