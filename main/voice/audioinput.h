@@ -39,11 +39,6 @@ private:
     Case m_case;
 };
 
-namespace texts {
-inline constexpr const char* kNoInput = "kein Eingang gefunden";
-inline constexpr const char* kNoMicrophone = "Kein Mikrofon gefunden.";
-}  // namespace texts
-
 // What the default input delivers; a rate of 0 or no channel means there is no input.
 struct InputFormat {
     double sampleRate = 0.0;

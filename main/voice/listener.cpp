@@ -5,16 +5,16 @@
 #include <QPointer>
 
 #include "voice/cancel.h"
+#include "voice/texts.h"
 #include "voice/wipe.h"
 
 namespace tw {
 
 namespace {
 
-const QString kNoPermission = QStringLiteral(
-    "Kein Zugriff aufs Mikrofon. Erlauben unter Systemeinstellungen → Datenschutz & Sicherheit → Mikrofon.");
-const QString kNoModel = QStringLiteral("Das Sprachmodell ließ sich nicht laden.");
-const QString kMicPrefix = QStringLiteral("Mikrofon: ");
+const QString kNoPermission = QString::fromUtf8(voicetext::kNoPermission);
+const QString kNoModel = QString::fromUtf8(voicetext::kNoModel);
+const QString kMicPrefix = QString::fromUtf8(voicetext::kMicPrefix);
 
 constexpr int kWarmUpSamples = 16000;
 
@@ -131,7 +131,7 @@ void Listener::startEngine()
     // Voice processing and ducking of other audio do not exist here; the microphone runs
     // without them.
     const InputFormat f = engine->format();
-    if (!(f.sampleRate > 0.0) || f.channels <= 0) throw AudioError(QString::fromUtf8(texts::kNoInput));
+    if (!(f.sampleRate > 0.0) || f.channels <= 0) throw AudioError(QString::fromUtf8(voicetext::kNoInput));
     engine->start(tap(m_ring), kTapFrames);
     const std::uint64_t serial = ++m_engineSerial;
     connect(engine.get(), &AudioInput::configurationChanged, this, [this, serial] { engineChanged(serial); },

@@ -9,6 +9,7 @@
 #include "core/clock.h"
 #include "voice/audioinput.h"
 #include "voice/framereader.h"
+#include "voice/texts.h"
 
 namespace tw {
 
@@ -17,7 +18,7 @@ AudioError::AudioError(QString description)
 {
 }
 
-MicError::MicError(Case c) : AudioError(QString::fromUtf8(texts::kNoMicrophone)), m_case(c) {}
+MicError::MicError(Case c) : AudioError(QString::fromUtf8(voicetext::kNoMicrophone)), m_case(c) {}
 
 QCoro::Task<bool> AudioSystem::requestAccess() { co_return true; }
 
@@ -26,13 +27,13 @@ namespace {
 QString describe(QAudio::Error e)
 {
     switch (e) {
-    case QAudio::OpenError: return QStringLiteral("Das Eingabegerät ließ sich nicht öffnen.");
-    case QAudio::IOError: return QStringLiteral("Das Eingabegerät liefert keine Daten.");
+    case QAudio::OpenError: return QString::fromUtf8(voicetext::kOpenFailed);
+    case QAudio::IOError: return QString::fromUtf8(voicetext::kNoData);
     case QAudio::UnderrunError:
-    case QAudio::FatalError: return QStringLiteral("Das Audiosystem meldet einen schweren Fehler.");
+    case QAudio::FatalError:
     case QAudio::NoError: break;
     }
-    return QStringLiteral("Das Audiosystem meldet einen schweren Fehler.");
+    return QString::fromUtf8(voicetext::kAudioBroken);
 }
 
 // Receives what QAudioSource captures and hands it to the frame reader. Lives on the capture
@@ -121,7 +122,7 @@ public:
     void start(TapBlock tap, int bufferFrames) override
     {
         stop();
-        if (m_device.isNull()) throw AudioError(QString::fromUtf8(texts::kNoInput));
+        if (m_device.isNull()) throw AudioError(QString::fromUtf8(voicetext::kNoInput));
         QAudioFormat want;
         want.setSampleRate(16000);
         want.setChannelCount(1);
