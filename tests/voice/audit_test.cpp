@@ -117,10 +117,11 @@ TEST(AudioLeftBehind, RecognitionPassesLeaveNoCopy)
     {
         Watch w;
         bool done = false;
-        [&]() -> QCoro::Task<> {
+        auto pass = [&]() -> QCoro::Task<> {
             co_await Listener::recognize(r.l->rec(), std::vector<float>(8000, kMarker), "de");
             done = true;
-        }();
+        };
+        pass();
         r.settle();
         EXPECT_TRUE(done);
         EXPECT_EQ(r.speech->count("decode"), 2);

@@ -90,10 +90,11 @@ TEST(Listener, UnavailableListenerStaysOffAndLoadsNothing)
     EXPECT_TRUE(r.l->cleanUntil().isNull());
 
     bool result = true, done = false;
-    [&]() -> QCoro::Task<> {
+    auto preloading = [&]() -> QCoro::Task<> {
         result = co_await r.l->preload();
         done = true;
-    }();
+    };
+    preloading();
     EXPECT_TRUE(done);  // at once, without the queue
     EXPECT_FALSE(result);
     r.l->releaseLater();
@@ -115,7 +116,8 @@ TEST(Listener, WithoutInstalledModelsVoiceInputIsUnavailable)
     l.start();
     EXPECT_EQ(l.stateCase(), State::off);
     bool result = true;
-    [&]() -> QCoro::Task<> { result = co_await l.preload(); }();
+    auto preloading = [&]() -> QCoro::Task<> { result = co_await l.preload(); };
+    preloading();
     EXPECT_FALSE(result);
     EXPECT_FALSE(l.rec().queue().sync([&] { return l.rec().load(); }));
 }
@@ -432,10 +434,11 @@ TEST(Listener, PreloadLoadsAndWarmsUp)
 {
     Rig r;
     bool result = false, done = false;
-    [&]() -> QCoro::Task<> {
+    auto preloading = [&]() -> QCoro::Task<> {
         result = co_await r.l->preload();
         done = true;
-    }();
+    };
+    preloading();
     r.settle();
     ASSERT_TRUE(done);
     EXPECT_TRUE(result);
@@ -454,10 +457,11 @@ TEST(Listener, PreloadFailsWhenModelsDoNotLoad)
     Rig r;
     r.speech->vadLoads = false;
     bool result = true, done = false;
-    [&]() -> QCoro::Task<> {
+    auto preloading = [&]() -> QCoro::Task<> {
         result = co_await r.l->preload();
         done = true;
-    }();
+    };
+    preloading();
     r.settle();
     ASSERT_TRUE(done);
     EXPECT_FALSE(result);
@@ -602,11 +606,12 @@ TEST(Listener, RecognizeChecksForSpeechThenDecodes)
     r.l->rec().queue().sync([&] { return r.l->rec().load(); });
     QString got;
     bool done = false;
-    [&]() -> QCoro::Task<> {
+    auto pass = [&]() -> QCoro::Task<> {
         got = co_await Listener::recognize(r.l->rec(), std::vector<float>(8000, 0.5f), "de",
                                            QStringLiteral("Jahreszahl"));
         done = true;
-    }();
+    };
+    pass();
     r.settle();
     ASSERT_TRUE(done);
     EXPECT_EQ(got, QStringLiteral("Neunzehnhundertfünfundachtzig"));
@@ -615,7 +620,8 @@ TEST(Listener, RecognizeChecksForSpeechThenDecodes)
     EXPECT_EQ(d[0].prompt, std::optional<std::string>("Jahreszahl"));
     EXPECT_GE(d[0].samples.size(), 16000u);  // a 0.5 s snapshot is decoded padded
 
-    [&]() -> QCoro::Task<> { got = co_await Listener::recognize(r.l->rec(), std::vector<float>(8000, 0.0f), "de"); }();
+    auto silentPass = [&]() -> QCoro::Task<> { got = co_await Listener::recognize(r.l->rec(), std::vector<float>(8000, 0.0f), "de"); };
+    silentPass();
     r.settle();
     EXPECT_EQ(got, QString());  // no speech, no decode
     EXPECT_EQ(r.speech->count("decode"), 1);

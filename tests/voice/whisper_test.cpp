@@ -121,12 +121,14 @@ TEST(Whisper, PreloadAndAPassThroughTheLibrary)
                                std::make_shared<tw::test::FakeAudio>()});
     EXPECT_TRUE(l.available());
     std::optional<bool> loaded;
-    [&]() -> QCoro::Task<> { loaded = co_await l.preload(); }();
+    auto preloading = [&]() -> QCoro::Task<> { loaded = co_await l.preload(); };
+    preloading();
     ASSERT_TRUE(tw::test::waitUntil([&] { return loaded.has_value(); }, 60000));
     EXPECT_TRUE(*loaded);
 
     std::optional<QString> text;
-    [&]() -> QCoro::Task<> { text = co_await Listener::recognize(l.rec(), words, "de"); }();
+    auto pass = [&]() -> QCoro::Task<> { text = co_await Listener::recognize(l.rec(), words, "de"); };
+    pass();
     ASSERT_TRUE(tw::test::waitUntil([&] { return text.has_value(); }, 60000));
     l.shutdown();
 }
