@@ -13,6 +13,7 @@
 #include "music/appledeck.h"
 #include "music/musicservice.h"
 #include "music/platform/localmusic.h"
+#include "music/platform/qtplayers.h"
 #include "music/texts.h"
 #include "musictest.h"
 #include "testsupport.h"
@@ -204,4 +205,26 @@ TEST_F(PlaybackStack, FileGoneAfterTheScanWithoutAPreview)
     svc->play(t);
     ASSERT_TRUE(waitFor(Kind::unavailable));
     EXPECT_EQ(svc->playbackMessage(), "Apple Music meldet: Die Musikdatei ist beschädigt oder enthält kein Audio.");
+}
+
+TEST_F(PlaybackStack, StopSilencesEvenAStartAskedForJustBeforeIt)
+{
+    svc->play(track("Die Nachtfalter", "Nachtfahrt", 1975));
+    ASSERT_TRUE(waitFor(Kind::playing)) << svc->playbackMessage().toStdString();
+    svc->pauseNow();
+    QMediaPlayer* media = static_cast<QtMusicPlayer&>(local->player()).media();
+    ASSERT_NE(media, nullptr);
+    bool stopped = false;
+    int startsAfterStop = 0;
+    QObject::connect(media, &QMediaPlayer::playbackStateChanged, media, [&](QMediaPlayer::PlaybackState s) {
+        if (stopped && s == QMediaPlayer::PlayingState) ++startsAfterStop;
+    });
+    // The start that resumeNow asks for is still on its way when stop comes.
+    svc->resumeNow();
+    svc->stop();
+    stopped = true;
+    waitUntil([] { return false; }, 1000);
+    EXPECT_EQ(startsAfterStop, 0);
+    EXPECT_FALSE(deck->isPlaying());
+    EXPECT_EQ(svc->playbackState(), Kind::idle);
 }

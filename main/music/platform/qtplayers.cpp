@@ -169,7 +169,10 @@ void QtMusicPlayer::stop()
 {
     ++m_generation;
     dropWaiters();
-    if (m_player) m_player->stop();
+    // The song is forgotten: a start that was asked for before the stop finds nothing to play.
+    m_queued = false;
+    m_error.clear();
+    if (m_player) m_player->setSource(QUrl());
 }
 
 double QtMusicPlayer::playbackTime() const { return m_player ? m_player->position() / 1000.0 : 0; }
