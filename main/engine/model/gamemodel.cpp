@@ -22,11 +22,14 @@ constexpr double kCleanSeconds = 6;
 constexpr Ms kFocusDelay{60};
 constexpr Ms kToastTime{3000};
 
+// Every space character (a no-break space too) and tabs; line breaks stay.
+bool spaceOrTab(QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; }
+
 QString trimSpacesAndTabs(const QString& s)
 {
     qsizetype b = 0, e = s.size();
-    while (b < e && (s[b] == u' ' || s[b] == u'\t')) ++b;
-    while (e > b && (s[e - 1] == u' ' || s[e - 1] == u'\t')) --e;
+    while (b < e && spaceOrTab(s[b])) ++b;
+    while (e > b && spaceOrTab(s[e - 1])) --e;
     return s.mid(b, e - b);
 }
 

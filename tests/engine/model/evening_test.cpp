@@ -265,6 +265,20 @@ TEST(FamilyEvening, PartyOnlyGameIsTheOneRound)
     EXPECT_TRUE(m->game()->plan[0].isParty());
 }
 
+TEST(FamilyEvening, PlayerNamesLoseEverySpaceAtTheEndsButNotLineBreaks)
+{
+    Harness h;
+    h.smallContent();
+    auto m = h.make();
+    // A no-break space (AltGr+Space on a German keyboard) and an em space count as spaces.
+    m->setNames({QStringLiteral("\u00A0"), QStringLiteral("\u2003Ben\u00A0\t"), QStringLiteral("Anna\n"),
+                 QStringLiteral(" \u00A0 ")});
+    m->start();
+    ASSERT_TRUE(m->game().has_value());
+    EXPECT_EQ(m->game()->players,
+              (std::vector<QString>{"Spieler 1", "Ben", QStringLiteral("Anna\n"), "Spieler 4"}));
+}
+
 TEST(FamilyEvening, PartyOnlyWithoutPartyRoundChangesNothing)
 {
     Harness h;
