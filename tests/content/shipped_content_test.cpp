@@ -158,7 +158,9 @@ TEST_P(ShippedQuiz, EveryThemeFillsAWholeRoundOfALongNight)
             EXPECT_EQ(std::set<std::int64_t>(pool.begin(), pool.end()).size(), pool.size());
             auto count = [&](auto pred) { return std::count_if(pool.begin(), pool.end(), pred); };
             EXPECT_GE(count([&](std::int64_t i) { return lowDifficulty(song(i)); }), 6);
-            EXPECT_GE(count([&](std::int64_t i) { return crowd.count(i) > 0; }), 2);
+            // Every round opens with two crowd songs of its own theme; with too few of them the
+            // same ones come back in every game.
+            EXPECT_GE(count([&](std::int64_t i) { return crowd.count(i) > 0; }), 6);
             if (n > 0) {  // the first round never reserves a hard song
                 EXPECT_GE(count([&](std::int64_t i) { return song(i).d == 3; }), 1);
             }
