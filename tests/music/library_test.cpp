@@ -199,6 +199,42 @@ TEST_F(MusicLibrary, BadFilesAreSkippedAndNeverStopTheScan)
     EXPECT_EQ(index.byId(id("Rauschen.flac"))->title, "Heil");
 }
 
+TEST_F(MusicLibrary, FileNamesInEitherUnicodeFormPlay)
+{
+    // Names copied from another system are often decomposed ("o" + combining diaeresis).
+    const QString decomposed = QString::fromUtf8("Bjo\xcc\x88rk - Ja\xcc\x88ger.ogg");
+    const QString composed = QString::fromUtf8("Bj\xc3\xb6rk - J\xc3\xa4ger.ogg");
+    put("NFD/" + decomposed);
+    // The same name twice, once in each form: one song, and the scan goes on.
+    put("Beide/" + decomposed);
+    put("Beide/" + composed);
+    put("Gut - Lied.ogg");
+
+    LocalLibrary library(music, db, covers);
+    const auto scanned = start(library.scan());
+    ASSERT_TRUE(waitUntil([&] { return scanned->done; }, 20000));
+    ASSERT_FALSE(scanned->error) << scanned->description().toStdString();
+    EXPECT_EQ(scanned->value->added, 3);
+
+    for (const QString& rel : {"NFD/" + composed, "Beide/" + composed}) {
+        SCOPED_TRACE(rel.toStdString());
+        const auto found = start(library.song(id(rel)));
+        ASSERT_TRUE(waitUntil([&] { return found->done; }, 20000));
+        ASSERT_FALSE(found->error) << found->description().toStdString();
+        ASSERT_TRUE(found->value && found->value->has_value());
+        const CatalogSong& s = **found->value;
+        EXPECT_EQ(s.title, composed.mid(composed.indexOf(" - ") + 3).chopped(4));
+        EXPECT_TRUE(s.playParameters);
+        EXPECT_TRUE(QFileInfo::exists(s.file.toLocalFile())) << s.file.toLocalFile().toStdString();
+    }
+    // Unchanged files are not read again.
+    const auto again = start(library.scan());
+    ASSERT_TRUE(waitUntil([&] { return again->done; }, 20000));
+    ASSERT_FALSE(again->error);
+    EXPECT_EQ(again->value->read, 0);
+    EXPECT_EQ(again->value->added + again->value->removed + again->value->updated, 0);
+}
+
 TEST_F(MusicLibrary, MissingOrEmptyFolderHoldsNoSongs)
 {
     put("a.ogg", Tags{"A", "Eins", "", 0});

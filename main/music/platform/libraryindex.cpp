@@ -273,6 +273,7 @@ ScanStats LibraryIndex::scan(const QString& musicFolder)
     // What the folder holds. Links that lead out of the folder are not followed.
     std::vector<Candidate> changed;
     std::set<QString> present;
+    std::set<QString> spellings;  // composed forms of the paths in `present`
     if (usable) {
         const QDir rootDir(root);
         QDirIterator it(root, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
@@ -289,7 +290,13 @@ ScanStats LibraryIndex::scan(const QString& musicFolder)
                 ++stats.skipped;
                 continue;
             }
-            const QString rel = rootDir.relativeFilePath(fi.absoluteFilePath()).normalized(QString::NormalizationForm_C);
+            // The path as it is on disk, so that the file can be opened again; the id comes from
+            // its composed form, and a second file whose name differs only in that form is left out.
+            const QString rel = rootDir.relativeFilePath(fi.absoluteFilePath());
+            if (!spellings.insert(rel.normalized(QString::NormalizationForm_C)).second) {
+                ++stats.skipped;
+                continue;
+            }
             present.insert(rel);
             Candidate c{rel, fi.absoluteFilePath(), fi.size(), fi.lastModified().toMSecsSinceEpoch()};
             auto k = known.find(rel);
