@@ -70,7 +70,7 @@ GameModel::GameModel(const QString& resources, std::optional<QString> file, bool
     m_game = std::move(saved.game);
 
     // 13-16: the streaming deck with its catalogue ids.
-    m_apple = seams.access ? std::make_unique<AppleDeck>() : std::make_unique<AppleDeck>();
+    m_apple = std::make_unique<AppleDeck>();
     std::map<QString, QString> ids = std::move(content.appleIds);
     for (const PartyTrack& p : content.partySongs)
         if (!p.id.isEmpty()) ids[p.track().key()] = p.id;

@@ -202,7 +202,9 @@ TEST(FamilyEvening, GuardsKeepTheGameWhenOffScreenOrMenuOpen)
     // The host referees: typed answers are not taken.
     m->setMode(HostMode::referee);
     EXPECT_TRUE(m->isReferee());
-    if (m->track()) EXPECT_FALSE(m->guess(m->track()->t, rowOf(*m, "t")));
+    if (m->track()) {
+        EXPECT_FALSE(m->guess(m->track()->t, rowOf(*m, "t")));
+    }
 }
 
 TEST(FamilyEvening, SwapSkipAndPartyRound)
