@@ -4,11 +4,6 @@
 
 namespace tw {
 
-MusicError::MusicError(QString description)
-    : m_description(std::move(description)), m_utf8(m_description.toUtf8())
-{
-}
-
 TimeoutError::TimeoutError() : MusicError(texts::kNoAnswer) {}
 
 CancellationError::CancellationError() : MusicError(texts::kCancelled) {}
@@ -19,7 +14,7 @@ QString errorDescription(const std::exception_ptr& error)
     try {
         std::rethrow_exception(error);
     } catch (const MusicError& e) {
-        return e.errorDescription();
+        return e.description();
     } catch (const std::exception& e) {
         const QString text = QString::fromUtf8(e.what());
         return text.isEmpty() ? texts::kUnknownError : text;

@@ -6,18 +6,14 @@
 #include <QByteArray>
 #include <QString>
 
+#include "core/error.h"
+
 namespace tw {
 
-class MusicError : public std::exception {
+// The localised description is what the controller puts into its messages.
+class MusicError : public Error {
 public:
-    explicit MusicError(QString description);
-    // The localised description that the controller puts into its messages.
-    const QString& errorDescription() const { return m_description; }
-    const char* what() const noexcept override { return m_utf8.constData(); }
-
-private:
-    QString m_description;
-    QByteArray m_utf8;
+    using Error::Error;
 };
 
 // A time limit passed first ("Apple Music antwortet nicht.").

@@ -30,11 +30,6 @@ struct DeleteLater {
 
 }  // namespace
 
-Updater::Problem::Problem(QString description)
-    : m_description(std::move(description)), m_what(m_description.toUtf8())
-{
-}
-
 Updater::Feed Updater::Feed::fromJson(const json::Json& v)
 {
     json::object(v, "update feed");

@@ -15,6 +15,7 @@
 #include <QCoro/QCoroTask>
 
 #include "core/clock.h"
+#include "core/error.h"
 #include "core/json.h"
 #include "update/edition.h"
 
@@ -60,15 +61,9 @@ public:
     };
 
     // A failure of the updater's own making, with its German text.
-    class Problem : public std::exception {
+    class Problem : public Error {
     public:
-        explicit Problem(QString description);
-        const QString& description() const { return m_description; }
-        const char* what() const noexcept override { return m_what.constData(); }
-
-    private:
-        QString m_description;
-        QByteArray m_what;
+        using Error::Error;
     };
 
     // Loads the bytes of the feed at an HTTPS address; throws on any failure.

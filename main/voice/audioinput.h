@@ -11,20 +11,15 @@
 #include <QString>
 #include <QCoro/QCoroTask>
 
+#include "core/error.h"
 #include "voice/tap.h"
 
 namespace tw {
 
 // A capture failure with the text shown to the user.
-class AudioError : public std::exception {
+class AudioError : public Error {
 public:
-    explicit AudioError(QString description);
-    const QString& description() const { return m_description; }
-    const char* what() const noexcept override { return m_what.constData(); }
-
-private:
-    QString m_description;
-    QByteArray m_what;
+    using Error::Error;
 };
 
 // The answer microphone's own error: no usable audio input.

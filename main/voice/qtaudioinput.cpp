@@ -13,11 +13,6 @@
 
 namespace tw {
 
-AudioError::AudioError(QString description)
-    : m_description(std::move(description)), m_what(m_description.toUtf8())
-{
-}
-
 MicError::MicError(Case c) : AudioError(QString::fromUtf8(voicetext::kNoMicrophone)), m_case(c) {}
 
 QCoro::Task<bool> AudioSystem::requestAccess() { co_return true; }
